@@ -108,7 +108,8 @@ DWORD Builder::Prepare() {
   window_ = params_->Window;
   root_ = WithBackslash(params_->RootPath);
   if (params_->BasePath) base_ = WithBackslash(params_->BasePath);
-  if (!readBuffer_.Allocate(kMiB) || !previousBuffer_.Allocate(kMiB)) return GetLastError();
+  rootSector_ = SectorSizeOf(root_);
+  if (!base_.empty()) baseSector_ = SectorSizeOf(base_);
   SYSTEM_INFO si;
   GetSystemInfo(&si);
   const uint32_t n = si.dwNumberOfProcessors;
@@ -296,8 +297,9 @@ void Builder::CompactSubSegmentMap(size_t index) {
 DWORD Builder::ReadNewFile(size_t index, KVN_RSS_RECORD* r) {
   if (r->FileSize == 0) return 0;
   const std::wstring name = NameOf(r);
+  if (!readBuffer_.data() && !readBuffer_.Allocate(kMiB)) return GetLastError();
   UnbufferedReader reader;
-  if (const DWORD e = reader.Open(root_ + name)) return e;
+  if (const DWORD e = reader.Open(root_ + name, rootSector_)) return e;
   uint32_t* crc = Crc32Entries(r);
   uint32_t* entropy = EntropyEntries(r);
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;

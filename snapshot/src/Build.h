@@ -67,7 +67,8 @@ class Builder {
   uint32_t mode_ = 0;
   uint64_t window_ = 0;
   std::wstring root_, base_;
-  AlignedBuffer readBuffer_, previousBuffer_;
+  AlignedBuffer readBuffer_, previousBuffer_;  // allocated on first use
+  uint32_t rootSector_ = 512, baseSector_ = 512;
   uint32_t workerCount_ = 1;
   HANDLE jobsDone_ = nullptr;
   KVN_LINKED_BUFFER* previous_ = nullptr;

@@ -44,7 +44,28 @@ inline uint32_t Load32(const uint8_t* p) {
 
 const std::array<uint32_t, 256> kByteWeight = MakeWeights();
 
+uint32_t Crc32FoldClmul(uint32_t crc, const uint8_t* p, size_t size);
+bool CpuHasClmul();
+
+namespace {
+// Chosen once: the carry-less multiply path where the processor has it.
+const bool kUseClmul = CpuHasClmul();
+}  // namespace
+
+uint32_t Crc32UpdateTable(uint32_t crc, const void* data, size_t size);
+
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  if (kUseClmul && size >= 64) {
+    const size_t bulk = size & ~size_t{15};
+    crc = Crc32FoldClmul(crc, p, bulk);
+    p += bulk;
+    size -= bulk;
+  }
+  return Crc32UpdateTable(crc, p, size);
+}
+
+uint32_t Crc32UpdateTable(uint32_t crc, const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   // Slicing-by-16: four words per step, each byte through its own table.
   while (size >= 16) {

@@ -70,10 +70,10 @@ DWORD ReadOnce(HANDLE file, uint64_t offset, void* buffer, uint32_t count, uint3
 
 }  // namespace
 
-DWORD UnbufferedReader::Open(const std::wstring& path) {
+DWORD UnbufferedReader::Open(const std::wstring& path, uint32_t sectorSize) {
   file_.reset(OpenForReading(path, true));
   if (!file_) return GetLastError();
-  sector_ = SectorSizeOf(path);
+  sector_ = sectorSize ? sectorSize : SectorSizeOf(path);
   return 0;
 }
 

@@ -92,6 +92,8 @@ DWORD WINAPI WriterMain(void* arg) {
   DWORD lastCheck = GetTickCount();
   for (;;) {
     WaitForSingleObject(log->wake.get(), log->checkPeriodMs);
+    // Read before draining: every line queued before Close set the flag is then written.
+    const bool stopping = log->stop.load();
     while (LogItem* item = PopItem(log)) {
       if (log->flags & kLogStdout) fputs(item->text, stdout);
       // A file that could not be reopened after a roll or a new day is retried before each line.
@@ -109,7 +111,7 @@ DWORD WINAPI WriterMain(void* arg) {
       if (log->file) fflush(log->file);
       CheckDay(log);
     }
-    if (log->stop.load()) return 0;
+    if (stopping) return 0;
   }
 }
 

@@ -21,7 +21,8 @@ DWORD SearchState::ReadPrevious(uint64_t offset, uint32_t count, const uint8_t**
     uint32_t chars = 0;
     const wchar_t* name = RecordName(prev_, &chars);
     auto reader = std::make_unique<UnbufferedReader>();
-    if (const DWORD e = reader->Open(b_.base_ + std::wstring(name, chars))) return e;
+    if (const DWORD e = reader->Open(b_.base_ + std::wstring(name, chars), b_.baseSector_)) return e;
+    if (!b_.previousBuffer_.data() && !b_.previousBuffer_.Allocate(kSegmentSize)) return GetLastError();
     previousFile_ = std::move(reader);
   }
   uint32_t got = 0;

@@ -51,6 +51,23 @@ TEST(Checksums, Crc32KnownValuesAndPieces) {
   }
 }
 
+// Whichever path the processor selects, every length and alignment gives the table's CRC.
+TEST(Checksums, Crc32FastPathMatchesTables) {
+  std::vector<uint8_t> data(0x100000 + 64);
+  uint32_t x = 12345;
+  for (uint8_t& b : data) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 23);
+  }
+  for (size_t offset : {size_t{0}, size_t{1}, size_t{7}}) {
+    for (size_t size = 0; size < 300; ++size)
+      ASSERT_EQ(Crc32Update(0x12345678u, data.data() + offset, size),
+                Crc32UpdateTable(0x12345678u, data.data() + offset, size))
+          << offset << " " << size;
+    EXPECT_EQ(Crc32(data.data() + offset, 0x100000), Crc32Final(Crc32UpdateTable(Crc32Init(), data.data() + offset, 0x100000)));
+  }
+}
+
 TEST(Checksums, ByteWeights) {
   const std::pair<int, uint32_t> cases[] = {{0x00, 0},    {0x01, 257},  {0x03, 771},  {0x0F, 1807},
                                             {0x55, 1365}, {0x81, 897},  {0xAA, 1450}, {0xFF, 4095}};
