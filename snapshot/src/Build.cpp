@@ -108,6 +108,10 @@ DWORD Builder::Prepare() {
   window_ = params_->Window;
   root_ = WithBackslash(params_->RootPath);
   if (params_->BasePath) base_ = WithBackslash(params_->BasePath);
+  if (mode_ >= 3) {
+    cache_ = std::make_unique<BlockCache>();
+    if (!cache_->Create(window_) || !windowBuffer_.Allocate(17 * kSubSegmentSize)) return GetLastError();
+  }
   rootSector_ = SectorSizeOf(root_);
   if (!base_.empty()) baseSector_ = SectorSizeOf(base_);
   SYSTEM_INFO si;
@@ -394,6 +398,7 @@ DWORD Builder::ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev
     if (prev->FileSize != 0) ++result_->ChangedFiles;
     return 0;
   }
+  if (mode_ >= 3) cache_->Clear();
   SearchState state(*this, index, r, prev);
   uint64_t changed = 0;
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;
@@ -406,6 +411,7 @@ DWORD Builder::ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev
     changed += length;
     ++result_->ChangedSegments;
     if (mode_ != 0 && length == kMiB && prev->FileSize >= 0x110000) {
+      if (mode_ >= 4 && !readBuffer_.data() && !readBuffer_.Allocate(kMiB)) return GetLastError();
       bool found = false;
       if (const DWORD e = state.Search(i, &found)) return e;
       if (found) continue;

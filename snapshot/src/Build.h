@@ -2,10 +2,12 @@
 // BuildResSnapshot: the folder walk, the checksums and the reuse of a previous snapshot.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../DiskToolHelper.h"
+#include "BlockCache.h"
 #include "FileIo.h"
 #include "SnapshotFormat.h"
 
@@ -69,6 +71,8 @@ class Builder {
   std::wstring root_, base_;
   AlignedBuffer readBuffer_, previousBuffer_;  // allocated on first use
   uint32_t rootSector_ = 512, baseSector_ = 512;
+  std::unique_ptr<BlockCache> cache_;  // modes 3 and 4
+  AlignedBuffer windowBuffer_;         // 17 pieces of 64 KiB for the rolling search
   uint32_t workerCount_ = 1;
   HANDLE jobsDone_ = nullptr;
   KVN_LINKED_BUFFER* previous_ = nullptr;

@@ -184,4 +184,60 @@ TEST_F(LibraryTest, ReleaseWaitsForMemoryStillHeld) {
   EXPECT_TRUE(released.load());
 }
 
+struct HeldBuild {
+  HANDLE entered;
+  HANDLE proceed;
+};
+
+uint32_t KVN_API HoldFirstCall(void* user, uint32_t, const wchar_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                               uint32_t, uint32_t, KVN_RSS_BUILD_RESULT*) {
+  auto* held = static_cast<HeldBuild*>(user);
+  SetEvent(held->entered);
+  WaitForSingleObject(held->proceed, INFINITE);
+  return 0;
+}
+
+// A build that is still running keeps the library's machinery until it returns.
+TEST_F(LibraryTest, ReleaseDuringABuildWaitsForIt) {
+  ASSERT_EQ(lib_.Initialize(), 0u);
+  const std::wstring root = ProgramFolder() + L"release_build_tree";
+  CreateDirectoryW(root.c_str(), nullptr);
+  HANDLE f = CreateFileW((root + L"\\a.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD n = 0;
+  WriteFile(f, "data", 4, &n, nullptr);
+  CloseHandle(f);
+  HeldBuild held{CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  KVN_LINKED_BUFFER* snapshot = nullptr;
+  DWORD buildError = 0;
+  std::thread builder([&] {
+    KVN_RSS_BUILD_PARAMS p{};
+    p.Size = sizeof p;
+    p.Flags = KVN_BUILD_HASH_ALL;
+    p.RootPath = root.c_str();
+    KVN_RSS_BUILD_RESULT r{};
+    r.Size = sizeof r;
+    snapshot = lib_.routines.BuildResSnapshot(&p, &r, HoldFirstCall, &held);
+    buildError = snapshot ? 0 : GetLastError();
+    lib_.routines.FreeLinkedBuffer(snapshot);
+  });
+  ASSERT_EQ(WaitForSingleObject(held.entered, 5000), WAIT_OBJECT_0);
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    lib_.Release();
+    released = true;
+  });
+  Sleep(200);
+  EXPECT_FALSE(released.load());
+  SetEvent(held.proceed);
+  builder.join();
+  releaser.join();
+  EXPECT_EQ(buildError, 0u);
+  EXPECT_NE(snapshot, nullptr);
+  EXPECT_TRUE(released.load());
+  CloseHandle(held.entered);
+  CloseHandle(held.proceed);
+  DeleteFileW((root + L"\\a.bin").c_str());
+  RemoveDirectoryW(root.c_str());
+}
+
 }  // namespace
