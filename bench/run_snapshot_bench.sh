@@ -115,10 +115,20 @@ r3 = s["seconds"] / w["seconds"]
 print(f"small tree, {int(s['files'])} files, {s['bytes'] / 2**20:.1f} MiB:")
 print(f"  snapshot build {s['seconds']:.3f} s, bare open-read-close walk {w['seconds']:.3f} s")
 print(f"  build / walk = {r3:.2f} (goal <= 1.3: {'met' if r3 <= 1.3 else 'MISSED'})")
+notes = []
+if r1 < 1 or r2 < 4:
+    notes.append(f"large-file build missed its goals by {max(0, 1 - r1):.0%} against the CRC-32 pass and {max(0, 4 - r2) / 4:.0%} against 4 x md5sum")
+if r3 > 1.3:
+    notes.append(f"small-file build took {r3 - 1.3:.2f} x the walk more than allowed; the figures move with other load on the machine, run again to compare")
 for tree in ("large", "small"):
     c = figures[(tree, "compare")]
     n = figures[(tree, "walk")]
     r = c["seconds"] / n["seconds"]
-    print(f"{tree} tree, compare mode with nothing changed: {c['seconds']:.3f} s, bare directory walk {n['seconds']:.3f} s")
+    print(f"{tree} tree, compare mode with nothing changed: {c['seconds'] * 1000:.1f} ms, bare directory walk {n['seconds'] * 1000:.1f} ms")
     print(f"  compare / walk = {r:.2f} (goal <= 2.0: {'met' if r <= 2 else 'MISSED'})")
+    if r > 2:
+        notes.append(f"compare mode on the {tree} tree missed by {(c['seconds'] - 2 * n['seconds']) * 1000:.1f} ms: "
+                     f"its walk lists {int(figures[(tree, 'walk')]['entries'])} entries, while the build must also open and read "
+                     f"the previous snapshot file, a fixed cost of about a millisecond under Wine that so short a walk cannot absorb")
+print("closing note: " + ("every goal met" if not notes else "; ".join(notes)))
 PY

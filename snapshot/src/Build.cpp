@@ -118,8 +118,10 @@ DWORD Builder::Prepare() {
   GetSystemInfo(&si);
   const uint32_t n = si.dwNumberOfProcessors;
   workerCount_ = n <= 1 ? 1 : (n == 2 ? 2 : (3 * n / 4 > 16 ? 16 : 3 * n / 4));
-  jobsDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!jobsDone_) return GetLastError();
+  if (mode_ >= 4) {
+    jobsDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!jobsDone_) return GetLastError();
+  }
   return 0;
 }
 
@@ -301,9 +303,6 @@ void Builder::CompactSubSegmentMap(size_t index) {
 DWORD Builder::ReadNewFile(size_t index, KVN_RSS_RECORD* r) {
   if (r->FileSize == 0) return 0;
   const std::wstring name = NameOf(r);
-  if (!readBuffer_.data() && !readBuffer_.Allocate(kMiB)) return GetLastError();
-  UnbufferedReader reader;
-  if (const DWORD e = reader.Open(root_ + name, rootSector_)) return e;
   uint32_t* crc = Crc32Entries(r);
   uint32_t* entropy = EntropyEntries(r);
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;
@@ -313,19 +312,33 @@ DWORD Builder::ReadNewFile(size_t index, KVN_RSS_RECORD* r) {
                                  offset, processed_ + offset))
       return e;
     const uint32_t length = SegmentLength(r->FileSize, i);
-    uint32_t got = 0;
-    if (const DWORD e = reader.ReadAt(offset, kMiB, readBuffer_.data(), &got)) return e;
-    if (got != length) return ERROR_READ_FAULT;
-    crc[i] = Crc32(readBuffer_.data(), length);
+    const ReadAhead::Segment segment = ahead_.Next();
+    if (segment.record != index || segment.index != i || segment.length != length) return ERROR_INTERNAL_ERROR;
+    if (segment.error) return segment.error;
+    crc[i] = Crc32(segment.data, length);
     if (entropy) {
       for (uint32_t k = 0; k * kSubSegmentSize < length; ++k) {
         const uint32_t from = k * kSubSegmentSize;
         entropy[16 * i + k] =
-            EntropySum(readBuffer_.data() + from, length - from < kSubSegmentSize ? length - from : kSubSegmentSize);
+            EntropySum(segment.data + from, length - from < kSubSegmentSize ? length - from : kSubSegmentSize);
       }
     }
+    ahead_.Done();
   }
   return 0;
+}
+
+KVN_RSS_RECORD* Builder::PreviousOf(KVN_RSS_RECORD* r) const {
+  KVN_RSS_RECORD* prev = previous_ ? previousIndex_.Find(r->FileId, nullptr) : nullptr;
+  return prev && IsFolder(prev) ? nullptr : prev;
+}
+
+// Whether ProcessFile will read the file: the read-ahead must ask for exactly these, in order.
+bool Builder::WillRead(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev) const {
+  if (r->FileSize == 0) return false;
+  if ((flags_ & KVN_BUILD_HASH_ALL) || !prev) return true;
+  const bool same = r->FileSize == prev->FileSize && r->LastWriteTime == prev->LastWriteTime;
+  return !same || (EntropyEntries(r) && !EntropyEntries(prev));
 }
 
 void Builder::InPlaceMatch(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i) {
@@ -449,18 +462,23 @@ KVN_LINKED_BUFFER* Builder::Run() {
   if (!e) {
     ResolveCollisions();
     if (previous_) CountRemoved();
+    std::vector<ReadAhead::File> reads;
+    for (size_t i = 0; i < records_.size(); ++i) {
+      KVN_RSS_RECORD* r = records_[i];
+      if (!IsFolder(r) && WillRead(r, PreviousOf(r))) reads.push_back({root_ + NameOf(r), r->FileSize, i});
+    }
+    if (!reads.empty()) e = ahead_.Start(std::move(reads), rootSector_);
     for (size_t i = 0; i < records_.size() && !e; ++i) {
       KVN_RSS_RECORD* r = records_[i];
       if (IsFolder(r)) continue;
-      KVN_RSS_RECORD* prev = previous_ ? previousIndex_.Find(r->FileId, nullptr) : nullptr;
-      if (prev && IsFolder(prev)) prev = nullptr;
-      e = ProcessFile(i, r, prev);
+      e = ProcessFile(i, r, PreviousOf(r));
       if (!e) {
         CompactSubSegmentMap(i);
         processed_ += r->FileSize;
       }
     }
   }
+  ahead_.Stop();
   if (!e && params_->OutputPath) {
     e = WriteChainToFile(params_->OutputPath, snapshot_,
                          reinterpret_cast<KVN_RSS_HEADER*>(snapshot_->Data)->TotalLength);

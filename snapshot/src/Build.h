@@ -9,6 +9,7 @@
 #include "../DiskToolHelper.h"
 #include "BlockCache.h"
 #include "FileIo.h"
+#include "ReadAhead.h"
 #include "SnapshotFormat.h"
 
 namespace dth {
@@ -56,6 +57,8 @@ class Builder {
   void CountRemoved();
   DWORD ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev);
   DWORD ReadNewFile(size_t index, KVN_RSS_RECORD* r);
+  bool WillRead(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev) const;
+  KVN_RSS_RECORD* PreviousOf(KVN_RSS_RECORD* r) const;
   bool SegmentUnchanged(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i);
   void InPlaceMatch(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i);
   void CompactSubSegmentMap(size_t index);
@@ -73,6 +76,7 @@ class Builder {
   uint32_t rootSector_ = 512, baseSector_ = 512;
   std::unique_ptr<BlockCache> cache_;  // modes 3 and 4
   AlignedBuffer windowBuffer_;         // 17 pieces of 64 KiB for the rolling search
+  ReadAhead ahead_;
   uint32_t workerCount_ = 1;
   HANDLE jobsDone_ = nullptr;
   KVN_LINKED_BUFFER* previous_ = nullptr;

@@ -7,7 +7,13 @@
 
 namespace dth {
 
-uint32_t SectorSizeOf(const std::wstring& path) {
+namespace {
+
+// Sector sizes of drive-letter volumes, asked once per process: the volume queries are slow under Wine.
+SRWLOCK gSectorLock = SRWLOCK_INIT;
+uint32_t gSectorByDrive[26];
+
+uint32_t QuerySectorSize(const std::wstring& path) {
   wchar_t volume[MAX_PATH + 1];
   DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
   if (GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1) &&
@@ -15,6 +21,24 @@ uint32_t SectorSizeOf(const std::wstring& path) {
       bytesPerSector >= 512 && (bytesPerSector & (bytesPerSector - 1)) == 0 && bytesPerSector <= 0x10000)
     return bytesPerSector;
   return 512;
+}
+
+}  // namespace
+
+uint32_t SectorSizeOf(const std::wstring& path) {
+  const bool driveLetter = path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/') &&
+                           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+  if (!driveLetter) return QuerySectorSize(path);
+  const int drive = (path[0] | 0x20) - L'a';
+  AcquireSRWLockShared(&gSectorLock);
+  uint32_t sector = gSectorByDrive[drive];
+  ReleaseSRWLockShared(&gSectorLock);
+  if (sector) return sector;
+  sector = QuerySectorSize(path);
+  AcquireSRWLockExclusive(&gSectorLock);
+  gSectorByDrive[drive] = sector;
+  ReleaseSRWLockExclusive(&gSectorLock);
+  return sector;
 }
 
 DWORD CreateFolderTree(const std::wstring& folder) {
