@@ -10,6 +10,7 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
+#include "base/UniqueHandle.h"
 #include "base/Utf.h"
 
 namespace {
@@ -255,6 +256,16 @@ bool IsRootPath(const std::wstring& fullPath) {
   return p.empty() || drive.size() >= p.size();
 }
 
+// A link whose target is a folder (some systems do not mark the link itself as a directory).
+bool IsLinkToFolder(const std::wstring& path, DWORD attributes) {
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  base::UniqueFile target(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  return target && GetFileInformationByHandle(target.get(), &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 }  // namespace
 
 // Deletes the content of a folder (files, and with recursive also sub-folders), then the folder
@@ -264,7 +275,8 @@ bool IsRootPath(const std::wstring& fullPath) {
 bool TGlobalRoutines::DelDir(const std::wstring& path, bool recursive, bool delRoot) {
   if (path.size() < 4) return false;
   const DWORD rootAttributes = GetFileAttributesW(path.c_str());
-  if (rootAttributes == INVALID_FILE_ATTRIBUTES || !(rootAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (rootAttributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (!(rootAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLinkToFolder(path, rootAttributes)) return false;
   std::wstring full(MAX_PATH, L'\0');
   DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (n >= full.size()) {
@@ -277,10 +289,7 @@ bool TGlobalRoutines::DelDir(const std::wstring& path, bool recursive, bool delR
 
   const std::wstring root = base::ExcludeTrailingBackslash(path);
   if (rootAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    if (delRoot) {
-      SetFileAttributesW(root.c_str(), FILE_ATTRIBUTE_NORMAL);
-      RemoveDirectoryW(root.c_str());
-    }
+    if (delRoot && !RemoveDirectoryW(root.c_str())) DeleteFileW(root.c_str());
     return true;
   }
 
@@ -297,15 +306,16 @@ bool TGlobalRoutines::DelDir(const std::wstring& path, bool recursive, bool delR
       const std::wstring item = folder + L"\\" + name;
       const bool isDir = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
       const bool isLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-      if (!isDir) {
+      if (isLink) {
+        // Removing the directory entry of a junction or link leaves its target alone.
+        if (isDir || IsLinkToFolder(item, data.dwFileAttributes)) {
+          if (recursive && !RemoveDirectoryW(item.c_str())) DeleteFileW(item.c_str());
+        } else {
+          DeleteFileW(item.c_str());
+        }
+      } else if (!isDir) {
         SetFileAttributesW(item.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(item.c_str());
-      } else if (isLink) {
-        // Removing the directory entry of a junction or link leaves its target alone.
-        if (recursive) {
-          SetFileAttributesW(item.c_str(), FILE_ATTRIBUTE_NORMAL);
-          RemoveDirectoryW(item.c_str());
-        }
       } else if (recursive) {
         folders.push_back(item);
       }
