@@ -48,7 +48,7 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 }
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-  const int64_t size = Size();
+  const int64_t size = static_cast<int64_t>(data_.size());
   if (count <= 0 || position_ >= size) return 0;
   const int64_t n = std::min(count, size - position_);
   std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
@@ -59,7 +59,7 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   const int64_t end = position_ + count;
-  if (end > Size()) data_.resize(static_cast<size_t>(end));
+  if (end > static_cast<int64_t>(data_.size())) data_.resize(static_cast<size_t>(end));
   std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
   position_ = end;
   return count;
@@ -68,7 +68,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   int64_t base = 0;
   if (origin == TSeekOrigin::soCurrent) base = position_;
-  if (origin == TSeekOrigin::soEnd) base = Size();
+  if (origin == TSeekOrigin::soEnd) base = static_cast<int64_t>(data_.size());
   // Past the end is allowed (a later write fills the gap with zeros); before the start is not.
   position_ = std::max<int64_t>(0, base + offset);
   return position_;
@@ -101,7 +101,7 @@ void TMemoryStream::LoadFromFile(const std::wstring& fileName) {
   LoadFromStream(file);
 }
 
-void TMemoryStream::SaveToStream(TStream& target) { target.WriteBuffer(data_.data(), Size()); }
+void TMemoryStream::SaveToStream(TStream& target) { target.WriteBuffer(data_.data(), static_cast<int64_t>(data_.size())); }
 
 void TMemoryStream::SaveToFile(const std::wstring& fileName) {
   TFileStream file(fileName, fmCreate);
