@@ -65,6 +65,7 @@ class ParameterValue {
 
  private:
   friend class Command;
+  friend class Parameter;
   [[noreturn]] void WrongKind(const wchar_t* wanted) const;
   Value value_;
   std::unique_ptr<TableReader> reader_;

@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "DsError.h"
