@@ -181,7 +181,7 @@ class Connection:
             if direction not in (w.D_IN, w.D_INOUT):
                 continue
             full = None
-            if f.more:
+            if f.more and kind in ("text", "stream"):  # on numbers the same bit means non-negative
                 full = bytes(f.data)
                 blob = 1
                 while True:  # the rest of a long in-value, chunk by chunk

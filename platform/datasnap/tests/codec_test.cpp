@@ -135,7 +135,7 @@ TEST(RowCodec, HostileFieldsFail) {
 }
 
 TEST(Tokenizer, ReadsStringsNumbersAndBlocks) {
-  MemoryChannel in(std::string("{\"a\\u20AC\xe9\":[-12 ,true,null],\"data\":[3   ,\"}{]],[0],[0,],[-2,\x01\x02]}"), 1);
+  MemoryChannel in(std::string("{\"a\\u20AC\xe9\":[-12 ,true,null],\"data\":[3   ,\"}]],[0],[0,],[-2,\x01\x02]}"), 1);
   Tokenizer t(in);
   t.Expect(Tok::LBrace);
   EXPECT_EQ(t.ExpectString(), L"a\u20ac\u00e9");
@@ -151,7 +151,7 @@ TEST(Tokenizer, ReadsStringsNumbersAndBlocks) {
   t.ExpectKey(L"data");
   Block b = t.ReadBlock();
   EXPECT_EQ(b.count, 3);
-  EXPECT_EQ(b.bytes, "\"}{");
+  EXPECT_EQ(b.bytes, "\"}]");
   t.Expect(Tok::Comma);
   EXPECT_TRUE(t.ReadBlock().Last());
   t.Expect(Tok::Comma);

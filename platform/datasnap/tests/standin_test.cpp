@@ -138,7 +138,7 @@ TEST_F(StandinTest, InOutParameterAndMethodWithoutResult) {
 
 TEST_F(StandinTest, TableReaderFetchesSeveralBatches) {
   StandinControl::Define("main", "TTest.Rows", json::array(), "dataset",
-                         json::parse(R"({"result":{"columns":[["ID","int32"],["NAME","text"]],"generate":5000}})"));
+                         json::parse(R"({"result":{"columns":[["ID","int32"],["NAME","text"]],"generate":20000}})"));
   auto conn = Connect();
   auto cmd = Prepared(*conn, L"TTest.Rows");
   cmd->ExecuteUpdate();
@@ -153,7 +153,7 @@ TEST_F(StandinTest, TableReaderFetchesSeveralBatches) {
     ASSERT_EQ(std::get<std::wstring>(reader->Get(name)), L"row " + std::to_wstring(rows));
     ++rows;
   }
-  EXPECT_EQ(rows, 5000);
+  EXPECT_EQ(rows, 20000);
   reader.reset();
   const json record = StandinControl::Record();
   EXPECT_GE(Count(record, "next"), 2);
