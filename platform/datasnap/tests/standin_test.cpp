@@ -9,6 +9,7 @@
 #include "datasnap/Command.h"
 #include "datasnap/Connection.h"
 #include "datasnap/DsError.h"
+#include "datasnap/ReaderDataSet.h"
 
 using namespace datasnap;
 using testing_suite::StandinControl;
@@ -162,9 +163,13 @@ TEST_F(StandinTest, TableReaderFetchesSeveralBatches) {
   // Chinese names from a fixture table, and a long column value fetched with more_blob.
   auto groups = Prepared(*conn, L"TSMMethodsModule.GetWorkgroupList");
   groups->ExecuteUpdate();
-  auto g = groups->Params()[0].Value().GetTableReader();
-  ASSERT_TRUE(g->Next());
-  EXPECT_EQ(std::get<std::wstring>(g->Get(1)), L"\u9ed8\u8ba4\u5206\u7ec4");
+  // The data set over the reader: fields by name, rows in order.
+  auto ds = OpenReaderDataSet(groups->Params()[0].Value().GetTableReader());
+  ASSERT_FALSE(ds->Eof());
+  EXPECT_EQ(ds->FieldByName(L"name").AsString(), L"\u9ed8\u8ba4\u5206\u7ec4");
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName(L"ID").AsInteger(), 2);
+  EXPECT_EQ(ds->RecordCount(), 3);
 
   StandinControl::Define("main", "TTest.Blobs", json::array(), "dataset",
                          json::parse(R"({"result":{"columns":[["ID","int32"],["DATA","stream"]],
