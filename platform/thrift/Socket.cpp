@@ -21,13 +21,13 @@ std::string SocketError(const char* operation, int code) {
   return std::string(operation) + " failed with socket error " + std::to_string(code) + ".";
 }
 
-// Waits until the socket is readable; false when the slice passed without data.
-bool WaitReadable(SOCKET s, int ms) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(s, &readable);
+// Waits until the socket is readable (or writable); false when the slice passed first.
+bool WaitReady(SOCKET s, bool write, int ms) {
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(s, &ready);
   timeval tv{ms / 1000, (ms % 1000) * 1000};
-  const int rc = select(0, &readable, nullptr, nullptr, &tv);
+  const int rc = write ? select(0, nullptr, &ready, nullptr, &tv) : select(0, &ready, nullptr, nullptr, &tv);
   if (rc == SOCKET_ERROR)
     throw TTransportException(TTransportException::Kind::Unknown, SocketError("select", WSAGetLastError()));
   return rc > 0;
@@ -45,13 +45,16 @@ void StartWinsock() {
 }
 
 TSocket::TSocket(base::UniqueSocket socket, const std::atomic<bool>* stop) : socket_(std::move(socket)), stop_(stop) {
+  // Non-blocking, so that neither a silent peer nor one that stops reading our answers can hold
+  // a call beyond the deadline or a stop request.
+  u_long nonBlocking = 1;
+  ioctlsocket(socket_.get(), FIONBIO, &nonBlocking);
   // Answers are small and written whole at Flush: do not let Nagle hold them back.
   BOOL noDelay = TRUE;
   setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
 }
 
-void TSocket::Fill() {
-  if (!socket_) throw TTransportException(TTransportException::Kind::NotOpen, "The connection is closed.");
+void TSocket::Wait(bool write) {
   for (;;) {
     if (stop_ && stop_->load())
       throw TTransportException(TTransportException::Kind::Interrupted, "The server is stopping.");
@@ -60,13 +63,24 @@ void TSocket::Fill() {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
       if (left <= 0)
-        throw TTransportException(TTransportException::Kind::TimedOut, "No complete request within the time-out.");
+        throw TTransportException(TTransportException::Kind::TimedOut,
+                                  write ? "The peer took no answer within the time-out."
+                                        : "No complete request within the time-out.");
       slice = static_cast<int>(std::min<long long>(left, kSliceMs));
     }
-    if (WaitReadable(socket_.get(), slice)) break;
+    if (WaitReady(socket_.get(), write, slice)) return;
   }
+}
+
+void TSocket::Fill() {
+  if (!socket_) throw TTransportException(TTransportException::Kind::NotOpen, "The connection is closed.");
+  int n;
   in_.resize(kReadChunk);
-  const int n = recv(socket_.get(), reinterpret_cast<char*>(in_.data()), static_cast<int>(in_.size()), 0);
+  for (;;) {
+    Wait(false);
+    n = recv(socket_.get(), reinterpret_cast<char*>(in_.data()), static_cast<int>(in_.size()), 0);
+    if (n != SOCKET_ERROR || WSAGetLastError() != WSAEWOULDBLOCK) break;
+  }
   if (n == SOCKET_ERROR) {
     const int err = WSAGetLastError();
     in_.clear();
@@ -107,8 +121,13 @@ void TSocket::Flush() {
     const int n = send(socket_.get(), reinterpret_cast<const char*>(out_.data() + sent),
                        static_cast<int>(std::min<std::size_t>(out_.size() - sent, 65536)), 0);
     if (n == SOCKET_ERROR) {
+      const int err = WSAGetLastError();
+      if (err == WSAEWOULDBLOCK) {
+        Wait(true);
+        continue;
+      }
       out_.clear();
-      throw TTransportException(TTransportException::Kind::Unknown, SocketError("send", WSAGetLastError()));
+      throw TTransportException(TTransportException::Kind::Unknown, SocketError("send", err));
     }
     sent += static_cast<std::size_t>(n);
   }
@@ -140,7 +159,7 @@ void TServerSocket::Listen() {
 base::UniqueSocket TServerSocket::Accept(const std::atomic<bool>& stop) {
   if (!socket_) throw TTransportException(TTransportException::Kind::NotOpen, "The server socket is not listening.");
   while (!stop.load()) {
-    if (!WaitReadable(socket_.get(), kSliceMs)) continue;
+    if (!WaitReady(socket_.get(), false, kSliceMs)) continue;
     base::UniqueSocket client(accept(socket_.get(), nullptr, nullptr));
     if (client) return client;
     const int err = WSAGetLastError();

@@ -19,7 +19,7 @@ class TSocket : public TTransport {
   // stop may be null; when set, a blocked read ends with Interrupted.
   TSocket(base::UniqueSocket socket, const std::atomic<bool>* stop);
 
-  // Reads after this point in time fail with TimedOut; nullopt waits without limit.
+  // Reads and writes after this point in time fail with TimedOut; nullopt waits without limit.
   void SetReadDeadline(std::optional<Clock::time_point> deadline) { deadline_ = deadline; }
   // Waits for the next byte: false when the peer closed the connection cleanly before it.
   bool Peek();
@@ -31,6 +31,7 @@ class TSocket : public TTransport {
 
  private:
   void Fill();
+  void Wait(bool write);
 
   base::UniqueSocket socket_;
   const std::atomic<bool>* stop_;

@@ -328,6 +328,19 @@ TEST_F(ServerTest, IdleConnectionHoldsOthersOnlyUntilTheTimeOut) {
   EXPECT_LT(idle["elapsed_ms"].get<int>(), 20000);
 }
 
+TEST_F(ServerTest, ClientThatNeverReadsItsAnswersIsCutAtTheTimeOut) {
+  // Half a million pipelined calls of an unknown method: the exception answers fill every
+  // socket buffer on the way back while the client only sends.
+  const json r = ThriftPeer::Send({{"cmd", "raw"}, {"port", port_}, {"hex", "80010001" "00000003" "466f6f" "00000001" "00"},
+                                   {"repeat", 500000}, {"timeout_ms", 60000}, {"discard", true}});
+  EXPECT_TRUE(r["closed"]);
+  EXPECT_LT(r["elapsed_ms"].get<int>(), 60000);
+  Ping(10);
+  const auto log = Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find("took no answer"), std::string::npos) << log.back();
+}
+
 TEST_F(ServerTest, StopEndsServingWhileAClientIsConnectedWithoutTimeOut) {
   Begin(0);
   const json job = ThriftPeer::Send({{"cmd", "raw"}, {"port", port_}, {"hex", "8001"}, {"timeout_ms", 20000},

@@ -16,8 +16,9 @@ Typed values: {"t":"bool"|"byte"|"i16"|"i32"|"i64"|"double","v":...}, {"t":"stri
    "args":[{"id":n,"v":V}...],"strict":true,"reply":false,"repeat":1,"interval_ms":0}
       sends the message (repeat times on one connection); with reply=true reads one answer:
       -> {"reply":{"name","mtype","seqid","exception":{"type","message"}|"fields":[...]}}
-  {"cmd":"raw","port":p,"hex":...,"timeout_ms":n,"close_after_send":false,"background":false}
-      sends raw bytes, then waits for the server to close the connection:
+  {"cmd":"raw","port":p,"hex":...,"repeat":1,"timeout_ms":n,"close_after_send":false,
+   "discard":false,"background":false}
+      sends the raw bytes (repeat times), then waits for the server to close the connection:
       -> {"closed":bool,"elapsed_ms":n,"received_hex":...}; with background=true -> {"job":n}
   {"cmd":"result","job":n}                   -> the background job's answer, once it is done
 """
@@ -179,11 +180,15 @@ def call(req):
 def raw(req):
     s = socket.create_connection(("127.0.0.1", req["port"]), timeout=5)
     try:
-        s.sendall(bytes.fromhex(req.get("hex", "")))
-        if req.get("close_after_send"):
-            return {"closed": True, "elapsed_ms": 0, "received_hex": ""}
         start = time.monotonic()
         deadline = start + req.get("timeout_ms", 5000) / 1000.0
+        s.settimeout(req.get("timeout_ms", 5000) / 1000.0)
+        try:
+            s.sendall(bytes.fromhex(req.get("hex", "")) * req.get("repeat", 1))
+        except (ConnectionResetError, ConnectionAbortedError, BrokenPipeError):
+            return {"closed": True, "elapsed_ms": int((time.monotonic() - start) * 1000), "received_hex": ""}
+        if req.get("close_after_send"):
+            return {"closed": True, "elapsed_ms": 0, "received_hex": ""}
         received = b""
         closed = False
         while True:
@@ -201,7 +206,8 @@ def raw(req):
             if not chunk:
                 closed = True
                 break
-            received += chunk
+            if not req.get("discard"):
+                received += chunk
         return {"closed": closed, "elapsed_ms": int((time.monotonic() - start) * 1000),
                 "received_hex": received.hex()}
     finally:
