@@ -20,11 +20,9 @@ void Form::Create(const CreateArgs& args) {
   DWORD exStyle = WS_EX_CONTROLPARENT;
   if (args.popup) {
     style |= WS_POPUP;
-  } else if (args.sizeable) {
-    style |= WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
   } else {
-    // The dialog frame has no icon in its caption bar: the house look.
-    style |= WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    // The modal-frame style keeps the caption bar free of an icon: the house look.
+    style |= WS_POPUP | WS_CAPTION | WS_SYSMENU | (args.sizeable ? WS_THICKFRAME : 0);
     exStyle |= WS_EX_DLGMODALFRAME;
   }
   RECT rc{0, 0, args.clientWidth, args.clientHeight};
@@ -108,13 +106,11 @@ void Form::SetSizeable(bool sizeable) {
   LONG style = GetWindowLongW(Handle(), GWL_STYLE);
   LONG exStyle = GetWindowLongW(Handle(), GWL_EXSTYLE);
   style &= ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_HSCROLL | WS_VSCROLL);
-  if (sizeable) {
+  if (sizeable)
     style |= WS_THICKFRAME | WS_SYSMENU;
-    exStyle &= ~WS_EX_DLGMODALFRAME;
-  } else {
+  else
     style &= ~WS_THICKFRAME;
-    exStyle |= WS_EX_DLGMODALFRAME;
-  }
+  exStyle |= WS_EX_DLGMODALFRAME;
   SetWindowLongW(Handle(), GWL_STYLE, style);
   SetWindowLongW(Handle(), GWL_EXSTYLE, exStyle);
   SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,

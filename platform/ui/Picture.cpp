@@ -65,17 +65,18 @@ void Picture::Draw(HDC target, int x, int y) const {
   DeleteDC(mem);
 }
 
+// What the display shows of the window (a visible window), else what PrintWindow renders.
 Picture Picture::CaptureWindow(HWND hwnd) {
   RECT rc{};
   base::ThrowLastErrorIf(!GetWindowRect(hwnd, &rc), L"GetWindowRect");
   Picture pic(rc.right - rc.left, rc.bottom - rc.top, RGB(0, 0, 0));
   if (pic.Empty()) return pic;
   PictureDC dc(pic);
-  if (!PrintWindow(hwnd, dc.dc(), 0)) {
-    // Fall back to the screen's pixels where PrintWindow is not supported.
+  if (IsWindowVisible(hwnd)) {
     WindowDC screen(nullptr);
-    BitBlt(dc.dc(), 0, 0, pic.width_, pic.height_, screen.get(), rc.left, rc.top, SRCCOPY);
+    if (BitBlt(dc.dc(), 0, 0, pic.width_, pic.height_, screen.get(), rc.left, rc.top, SRCCOPY)) return pic;
   }
+  PrintWindow(hwnd, dc.dc(), 0);
   return pic;
 }
 
