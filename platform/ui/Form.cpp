@@ -16,7 +16,9 @@ Form::~Form() {
 void Form::Create(const CreateArgs& args) {
   color_ = ActiveStyle().WindowColor;
   brush_.reset(CreateSolidBrush(color_));
-  DWORD style = WS_CLIPCHILDREN;
+  // No WS_CLIPCHILDREN: a group box paints only its frame and caption, so the form's background
+  // must reach the area inside it.
+  DWORD style = 0;
   DWORD exStyle = WS_EX_CONTROLPARENT;
   if (args.popup) {
     style |= WS_POPUP;

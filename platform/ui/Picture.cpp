@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Gdi.h"
 #include "base/Error.h"
@@ -98,9 +99,12 @@ void Picture::SaveBmp(const std::wstring& path) const {
   base::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   base::ThrowLastErrorIf(!file, L"CreateFileW", path);
   DWORD written = 0;
+  // GDI leaves the fourth byte 0; viewers would read that as fully transparent.
+  std::vector<uint32_t> pixels(bits_, bits_ + static_cast<size_t>(width_) * height_);
+  for (uint32_t& p : pixels) p |= 0xFF000000u;
   const bool ok = WriteFile(file.get(), &fh, sizeof(fh), &written, nullptr) &&
                   WriteFile(file.get(), &ih, sizeof(ih), &written, nullptr) &&
-                  WriteFile(file.get(), bits_, dataSize, &written, nullptr) && written == dataSize;
+                  WriteFile(file.get(), pixels.data(), dataSize, &written, nullptr) && written == dataSize;
   base::ThrowLastErrorIf(!ok, L"WriteFile", path);
 }
 
