@@ -71,7 +71,7 @@ void Timer::Apply() {
     window_.Create();
   }
   KillTimer(window_.Handle(), 1);
-  if (enabled_ && interval_ > 0 && onTimer) SetTimer(window_.Handle(), 1, interval_, nullptr);
+  if (enabled_ && interval_ > 0) SetTimer(window_.Handle(), 1, interval_, nullptr);
 }
 
 LRESULT Timer::Window::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
