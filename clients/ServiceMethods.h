@@ -50,6 +50,8 @@ class TServiceMethodsModule : public TDataSnapConnCore<TSMMethodsModuleClient, T
   std::unique_ptr<TStringList> GetClientGroupInfo();
   std::unique_ptr<TStringList> GetClientGroupInfo2();
   std::unique_ptr<TStringList> GetSuperClientInfo2(TRemoteArgs& args);
+  // Appends to the given lists (any may be absent). The one operation that raises: when the
+  // reply is no JSON object.
   bool GetServerResourcesEx(TStringList* AWriteBackList, TStringList* AIPList, TStringList* AServerList,
                             TStringList* AImageList, TStringList* AConfigList);
 
