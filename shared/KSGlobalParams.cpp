@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "LogDebug.h"
+#include "base/FileSystem.h"
 #include "base/IniFiles.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -19,30 +20,7 @@ std::unique_ptr<TGlobalParams> gInstance;
 std::mutex gInstanceLock;
 std::wstring gInstallDirCache;
 
-std::wstring ProgramFile() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-bool FileExists(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-void ForceDirectories(const std::wstring& dir) {
-  const std::wstring path = base::ExcludeTrailingBackslash(dir);
-  if (path.empty() || GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-  const std::wstring parent = base::ExtractFileDir(path);
-  if (!parent.empty() && parent != path) ForceDirectories(parent);
-  CreateDirectoryW(path.c_str(), nullptr);
-}
+std::wstring ProgramFile() { return base::ModuleFileName(nullptr); }
 
 // "D:\Suite\Manager\" -> "D:\Suite"; levels = 2 cuts once more.
 std::wstring ParentOf(const std::wstring& appPath, int levels) {
@@ -120,7 +98,7 @@ void TGlobalParams::Initialize(const std::wstring& programFile) {
                                             .ReadString(L"Security", L"GlobalAESPassword",
                                                         base::AnsiToWide(kDefaultGlobalAESPassword)));
   FTFTPRootDir = FAppPath + L"bin";
-  FBootLoaderFileName = FileExists(FTFTPRootDir + L"\\BootLoaderEx.bin") ? L"BootLoaderEx.bin" : L"BootLoader.bin";
+  FBootLoaderFileName = base::FileExists(FTFTPRootDir + L"\\BootLoaderEx.bin") ? L"BootLoaderEx.bin" : L"BootLoader.bin";
   FBootLoaderFilePath.clear();
   FBootCfgPort = 6668;
   FVscsiServerPort = 6677;
@@ -138,7 +116,7 @@ void TGlobalParams::Initialize(const std::wstring& programFile) {
   FServerDataDir = drive + L"SERVERCONFIGS$\\";
   FServerBasicsetPath = FServerDataDir + L"ServerBasicset.ini";
   FSkinSourcePath = FServerDataDir + L"Skins\\";
-  ForceDirectories(FServerDataDir);
+  base::ForceDirectories(FServerDataDir);  // a failure is ignored
 
   FVDiskConfigFile = FGlobalConfigPath + L"VDiskCfg.ini";
   FVDiskShowIni = FServerDataDir + L"VDiskShow.ini";
@@ -155,7 +133,7 @@ void TGlobalParams::Initialize(const std::wstring& programFile) {
   FcmdSendMode = 1;
   FClickTotal = true;
   const std::wstring menuChk = FServerDataDir + L"MenuChk.ini";
-  if (FileExists(menuChk)) {
+  if (base::FileExists(menuChk)) {
     TMemIniFile ini(menuChk);
     FcmdSendMode = ini.ReadInteger(L"system", L"cmdsendmode", 1);
     FClickTotal = ini.ReadBool(L"Menuchk", L"ClickTotal", true);

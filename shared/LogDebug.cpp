@@ -5,9 +5,8 @@
 #include <mutex>
 
 #include "base/Error.h"
+#include "base/FileSystem.h"
 #include "base/Text.h"
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
@@ -17,32 +16,6 @@ std::mutex FLogDebugCS;
 
 constexpr size_t kViewPiece = 200;
 constexpr LONGLONG kHeaderThreshold = 128;
-
-std::wstring ModuleFileName(HMODULE module) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-bool FileExists(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool ForceDirectories(const std::wstring& dir) {
-  if (dir.empty()) return false;
-  const DWORD attributes = GetFileAttributesW(dir.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const std::wstring parent = base::ExtractFileDir(dir);
-  if (!parent.empty() && parent != dir && !ForceDirectories(parent)) return false;
-  return CreateDirectoryW(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
 
 // Every module of the process (and every process of the same program) appends to one file.
 // A named mutex per log folder serialises those appends, so no line is lost to a sharing
@@ -66,10 +39,10 @@ std::wstring LocalTimeText(const SYSTEMTIME& t) {
 
 TLogDebug::TLogDebug() : FCurrentProcessId(GetCurrentProcessId()) {
   // The library's own instance handle, so a plug-in names itself rather than its host.
-  const std::wstring modulePath = ModuleFileName(reinterpret_cast<HMODULE>(&__ImageBase));
+  const std::wstring modulePath = base::ModuleFileName(base::ThisModule());
   FModuleName = base::ExtractFileName(modulePath);
   FModulePath = base::ExtractFilePath(modulePath);
-  const std::wstring appPath = ModuleFileName(nullptr);
+  const std::wstring appPath = base::ModuleFileName(nullptr);
   FAppName = base::ExtractFileName(appPath);
   FAppPath = base::ExtractFilePath(appPath);
   FLogNamePrefix = FAppName.substr(0, FAppName.size() - base::ExtractFileExt(FAppName).size());
@@ -158,7 +131,7 @@ void TLogDebug::OutputToFile(std::wstring_view line) {
   std::wstring fileName;
   try {
     std::lock_guard lock(FLogFileCS);
-    if (!ForceDirectories(FLogDirName)) return;
+    if (!base::ForceDirectories(FLogDirName)) return;
     SYSTEMTIME now;
     GetLocalTime(&now);
     fileName = base::Format(L"%s\\%s%s.log", FLogDirName, FLogNamePrefix,
@@ -211,7 +184,7 @@ void TLogDebug::Output(std::wstring_view fmt, const base::FormatArgs& args, TOut
 
 bool TLogDebug::OutputIfFileExists(const std::wstring& fileName, std::wstring_view fmt, const base::FormatArgs& args,
                                    TOutputTargets kinds) {
-  if (!FileExists(fileName)) return false;
+  if (!base::FileExists(fileName)) return false;
   Output(fmt, args, kinds);
   return true;
 }

@@ -23,6 +23,10 @@ class StandinControl {
   static void Define(const std::string& service, const std::string& method, const nlohmann::json& params,
                      const nlohmann::json& result, const nlohmann::json& reply);
   static void Filters(const std::string& service, const nlohmann::json& filters);
+  // Stops a service (its port refuses, open connections are cut) or starts it again.
+  static void Service(const std::string& service, bool up) {
+    Send({{"cmd", "service"}, {"service", service}, {"up", up}});
+  }
 };
 
 }  // namespace testing_suite

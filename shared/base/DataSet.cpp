@@ -1,5 +1,7 @@
 #include "base/DataSet.h"
 
+#include "base/Format.h"
+
 #include <cmath>
 #include <cwchar>
 #include <limits>
@@ -14,24 +16,6 @@ namespace {
   throw base::Error(L"Field '" + field.FieldName() + L"' cannot be read as " + target);
 }
 
-// 15 significant digits without trailing zeros, an exponent only for very large or small values.
-std::wstring FloatText(double v) {
-  if (std::isnan(v)) return L"NAN";
-  if (std::isinf(v)) return v > 0 ? L"INF" : L"-INF";
-  wchar_t buffer[64];
-  std::swprintf(buffer, 64, L"%.15G", v);
-  std::wstring s(buffer);
-  const size_t e = s.find(L'E');
-  if (e != std::wstring::npos) {
-    // "1.5E-007" / "1E+020" -> "1.5E-7" / "1E20"
-    std::wstring mantissa = s.substr(0, e);
-    const bool negative = s[e + 1] == L'-';
-    size_t digits = e + 2;
-    while (digits + 1 < s.size() && s[digits] == L'0') ++digits;
-    s = mantissa + L"E" + (negative ? L"-" : L"") + s.substr(digits);
-  }
-  return s;
-}
 
 std::optional<double> ParseFloat(std::wstring_view text) {
   const std::wstring s = base::Trim(text);
@@ -92,7 +76,7 @@ std::wstring TField::AsString() const {
     std::wstring operator()(bool v) const { return v ? L"True" : L"False"; }
     std::wstring operator()(int32_t v) const { return std::to_wstring(v); }
     std::wstring operator()(int64_t v) const { return std::to_wstring(v); }
-    std::wstring operator()(double v) const { return FloatText(v); }
+    std::wstring operator()(double v) const { return base::FloatToText(v); }
     std::wstring operator()(const TFieldValue::DateTimeValue& v) const { return DateTimeToStr(v.value); }
     std::wstring operator()(const std::wstring& v) const { return v; }
     std::wstring operator()(const TBytes& v) const {

@@ -1,5 +1,6 @@
 #include "base/Format.h"
 
+#include <cmath>
 #include <cwchar>
 #include <cwctype>
 
@@ -9,10 +10,23 @@ namespace base {
 
 FormatError::FormatError(std::wstring message) : std::runtime_error(WideToUtf8(message)), message_(std::move(message)) {}
 
+// 15 significant digits without trailing zeros, an exponent only for very large or small values.
 std::wstring FloatToText(double v) {
-  wchar_t buf[64];
-  std::swprintf(buf, 64, L"%.15G", v);
-  return buf;
+  if (std::isnan(v)) return L"NAN";
+  if (std::isinf(v)) return v > 0 ? L"INF" : L"-INF";
+  wchar_t buffer[64];
+  std::swprintf(buffer, 64, L"%.15G", v);
+  std::wstring s(buffer);
+  const size_t e = s.find(L'E');
+  if (e != std::wstring::npos) {
+    // "1.5E-007" / "1E+020" -> "1.5E-7" / "1E20"
+    std::wstring mantissa = s.substr(0, e);
+    const bool negative = s[e + 1] == L'-';
+    size_t digits = e + 2;
+    while (digits + 1 < s.size() && s[digits] == L'0') ++digits;
+    s = mantissa + L"E" + (negative ? L"-" : L"") + s.substr(digits);
+  }
+  return s;
 }
 
 std::wstring FormatArg::Print() const {

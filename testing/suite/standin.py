@@ -8,13 +8,17 @@ Run with Debian's /usr/bin/python3 (standard library only):
 
 Control protocol: one JSON object per line, one JSON answer per line.
   {"cmd":"ping"}                       -> {"ok":true}
-  {"cmd":"reset"}                      clears the record, the scripts and the defined methods
+  {"cmd":"reset"}                      clears the record, the scripts and the defined methods,
+                                       and starts any stopped service again
   {"cmd":"record"}                     -> {"ok":true,"record":[...events...]}
   {"cmd":"define","service":"main","method":"Class.Method","params":[[name,kind,dir?]...],
    "result":kind|null,"reply":{...}}   adds or replaces a method
   {"cmd":"script","method":"Class.Method","behaviour":{...},"times":n?}
       behaviour keys: error {name,code,message}; delay_ms; drop; silent; callbacks [values]
   {"cmd":"filters","service":"main","filters":null|"zlib"|"PC1"}
+  {"cmd":"service","service":"main","up":false|true}
+                                       stops a service (its port refuses, open connections
+                                       are cut) or starts it again
   {"cmd":"stop"}
 """
 import argparse
@@ -44,6 +48,7 @@ class State:
         self.filters = {}
         self.methods = {}
         self.next_conn = 1
+        self.sockets = {}
         self.load()
 
     def load(self):
@@ -328,6 +333,8 @@ class Refusal(Exception):
 class ServiceHandler(socketserver.BaseRequestHandler):
     def handle(self):
         conn = Connection(self.server, self.request, self.server.service)
+        with self.server.state.lock:
+            self.server.state.sockets.setdefault(self.server.service, set()).add(self.request)
         try:
             conn.run()
         except (w.ClientGone, ConnectionError, OSError):
@@ -335,6 +342,8 @@ class ServiceHandler(socketserver.BaseRequestHandler):
         except w.WireError as e:
             conn.log("wire_error", message=str(e))
         finally:
+            with self.server.state.lock:
+                self.server.state.sockets.get(self.server.service, set()).discard(self.request)
             conn.log("closed")
 
 
@@ -376,11 +385,12 @@ class ControlHandler(socketserver.StreamRequestHandler):
 class StandIn:
     def __init__(self, host, control_port, fixtures):
         self.state = State(fixtures)
+        self.host = host
         self.servers = []
-        for service, port in SERVICES.items():
-            s = Server((host, port), ServiceHandler)
-            s.state, s.service = self.state, service
-            self.servers.append(s)
+        self.services = {}
+        for service in SERVICES:
+            self.services[service] = self.service_server(service)
+            self.servers.append(self.services[service])
         for port in list(UDP_ANSWERS) + [OPLOG_PORT]:
             u = UdpServer((host, port), UdpHandler)
             u.state = self.state
@@ -389,6 +399,31 @@ class StandIn:
         c.app = self
         self.servers.append(c)
         self.stopped = threading.Event()
+
+    def service_server(self, service):
+        s = Server((self.host, SERVICES[service]), ServiceHandler)
+        s.state, s.service = self.state, service
+        return s
+
+    def set_service(self, service, up):
+        current = self.services.get(service)
+        if up and current is None:
+            s = self.service_server(service)
+            self.services[service] = s
+            self.servers.append(s)
+            threading.Thread(target=s.serve_forever, daemon=True).start()
+        elif not up and current is not None:
+            current.shutdown()
+            current.server_close()
+            self.servers.remove(current)
+            self.services[service] = None
+            with self.state.lock:
+                cut = list(self.state.sockets.get(service, ()))
+            for sock in cut:
+                try:
+                    sock.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
 
     def control(self, req):
         st = self.state
@@ -399,6 +434,8 @@ class StandIn:
             with st.lock:
                 st.record, st.scripts, st.filters = [], {}, {}
             st.load()
+            for service in SERVICES:
+                self.set_service(service, True)
             return {"ok": True}
         if cmd == "record":
             with st.lock:
@@ -416,6 +453,9 @@ class StandIn:
         if cmd == "filters":
             with st.lock:
                 st.filters[req.get("service", "main")] = req.get("filters")
+            return {"ok": True}
+        if cmd == "service":
+            self.set_service(req["service"], bool(req.get("up", True)))
             return {"ok": True}
         if cmd == "stop":
             self.stopped.set()

@@ -5,8 +5,11 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
-/usr/bin/python3 "$here/standin.py" --ready-file "$tmp/ready" </dev/null >"$tmp/standin.log" 2>&1 &
-pid=$!
+start() {
+  /usr/bin/python3 "$here/standin.py" --ready-file "$tmp/ready" </dev/null >"$tmp/standin.log" 2>&1 &
+  pid=$!
+}
+start
 cleanup() {
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
@@ -15,7 +18,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 i=0
+busy=0
 while [ ! -f "$tmp/ready" ]; do
+  # Another run on this machine holds the fixed ports: wait for it (up to 5 minutes).
+  if ! kill -0 "$pid" 2>/dev/null && grep -q "Address already in use" "$tmp/standin.log" && [ "$busy" -lt 300 ]; then
+    busy=$((busy + 1))
+    sleep 1
+    start
+    continue
+  fi
   if ! kill -0 "$pid" 2>/dev/null || [ "$i" -ge 100 ]; then
     echo "suite stand-in did not start:" >&2
     cat "$tmp/standin.log" >&2
