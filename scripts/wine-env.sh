@@ -21,18 +21,21 @@ wine_env_up() {
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   fi
 
-  local fresh=0
-  [ -f "$WINEPREFIX/system.reg" ] || fresh=1
   mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1
   wine wineboot -i </dev/null >/dev/null 2>&1 || true
-  if [ "$fresh" = 1 ]; then
+  # Prefix settings, applied once per prefix (the marker names their version).
+  local marker="$WINEPREFIX/.project-settings-2"
+  if [ ! -f "$marker" ]; then
     # Chinese UI fonts that the programs ask for by name map to the CJK font we install.
     local f
     for f in "SimSun" "宋体" "NSimSun" "新宋体" "Microsoft YaHei" "微软雅黑"; do
       wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$f" /t REG_SZ /d "WenQuanYi Micro Hei" /f \
         </dev/null >/dev/null 2>&1 || true
     done
+    # Without a window manager, managed windows make Wine wait on every hide and destroy.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1 || true
+    touch "$marker"
   fi
 }
 

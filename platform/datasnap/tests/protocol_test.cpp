@@ -1,0 +1,150 @@
+// The message exchange against fixed server bytes: the notes' examples, the error reply, and
+// malformed replies that must each end in an error.
+#include <gtest/gtest.h>
+
+#include "MemoryChannel.h"
+#include "datasnap/Protocol.h"
+#include "datasnap/RowCodec.h"
+
+using namespace datasnap;
+
+namespace {
+
+struct NoRequests : ExecuteListener {
+  std::string OnCallback(int, int, const nlohmann::json&) override { return "{\"data\":[4,null]}"; }
+  std::string OnMoreBlob(int) override { return "{\"data\":[0]}"; }
+};
+
+std::string Data(std::string_view row) { return "{\"data\":[" + std::to_string(row.size()) + "," + std::string(row) + "]}"; }
+
+}  // namespace
+
+TEST(Protocol, EchoStringRequestAndReplyRows) {
+  const std::string prepareReply =
+      R"({"result":[{"handle":[7]},{"fields":[0,false]},{"parameters":[2,[26,0,1,0,0,"Value",0,0,0],[26,0,4,0,0,"ReturnParameter",0,0,0]]}]})";
+  const std::string executeReply = "{\"result\":[{\"data\":[4,\xC0\x22\x48\x69]}]}";
+  MemoryChannel ch(prepareReply + executeReply);
+  Protocol p(ch);
+  const auto prepared = p.Prepare(L"DataSnap.ServerMethod", L"TServerMethods1.EchoString");
+  EXPECT_EQ(ch.written, R"({"method":"prepare","params":[-1,false,"DataSnap.ServerMethod","TServerMethods1.EchoString"]})");
+  ASSERT_EQ(prepared.handle, 7);
+  ASSERT_EQ(prepared.parameters.size(), 2u);
+  EXPECT_EQ(prepared.parameters[0].name, L"Value");
+  EXPECT_EQ(prepared.parameters[1].direction, 4);
+
+  ch.written.clear();
+  RowWriter w;
+  w.WideString(L"Hi");
+  w.Null();
+  NoRequests listener;
+  const ExecuteReply reply = p.Execute(7, w.Bytes(), listener);
+  EXPECT_EQ(ch.written, "{\"method\":\"execute\",\"params\":[{\"handle\":[7]},{\"data\":[4,\x22\x48\x69\xC0]}]}");
+  ASSERT_TRUE(reply.row);
+  RowReader r(*reply.row);
+  EXPECT_EQ(r.Next().kind, RawField::Kind::Null);
+  EXPECT_EQ(std::get<std::wstring>(DecodeValue(r.Next(), dbx::kWideString, 0)), L"Hi");
+}
+
+TEST(Protocol, TableReplyWithFirstBatch) {
+  // Two rows: (1, "Ann") and (2, "Bo"), one last batch.
+  const std::string rows = "\x61\x01\x23" "Ann" "\x61\x02\x22" "Bo";
+  const std::string reply = "{\"result\":[{\"data\":[2,\xC0\x60]},{\"table\":[{\"fields\":[8,false,1,0,true]},"
+                            "{\"columns\":[2,[\"ID\",6,0,0,0,0,0,0],[\"NAME\",26,0,50,0,50,0,0]]}]}]}"
+                            "{\"data\":[-" + std::to_string(rows.size()) + "," + rows + "]}";
+  MemoryChannel ch(reply, 5);
+  Protocol p(ch);
+  NoRequests listener;
+  const ExecuteReply r = p.Execute(8, "\x22UK\xC0", listener);
+  ASSERT_EQ(r.tables.size(), 1u);
+  EXPECT_EQ(r.tables[0].rowHandle, 1);
+  ASSERT_EQ(r.tables[0].columns.size(), 2u);
+  EXPECT_EQ(r.tables[0].columns[1].name, L"NAME");
+  EXPECT_EQ(r.tables[0].columns[1].type, 26);
+  ASSERT_EQ(r.firstBatches.size(), 1u);
+  EXPECT_TRUE(r.firstBatches[0].Last());
+  RowReader rr(r.firstBatches[0].bytes);
+  EXPECT_EQ(DecodeInteger(rr.Next()), 1);
+  EXPECT_EQ(DecodeWideString(rr.Next().data), L"Ann");
+}
+
+TEST(Protocol, ServerErrorBecomesRemoteErrorAndStreamStaysInStep) {
+  const std::string reply = R"({"error":{"name":"EMyError","code":7,"message":"Remote error: something failed"})"
+                            R"({"result":[]})";
+  MemoryChannel ch(reply);
+  Protocol p(ch);
+  NoRequests listener;
+  try {
+    p.Execute(1, "", listener);
+    FAIL();
+  } catch (const RemoteError& e) {
+    EXPECT_EQ(e.Name(), L"EMyError");
+    EXPECT_EQ(e.Code(), 7);
+    EXPECT_EQ(e.Message(), L"Remote error: something failed");
+  }
+  EXPECT_FALSE(p.Execute(1, "", listener).row);
+}
+
+TEST(Protocol, CallbackDuringExecuteIsAnswered) {
+  const std::string call = R"([1,1,{"step":3}])";
+  const std::string reply = "{\"callback\":[" + std::to_string(call.size()) + "," + call + "]}" + R"({"result":[]})";
+  struct Listener : ExecuteListener {
+    std::string OnCallback(int ordinal, int kind, const nlohmann::json& v) override {
+      seen = {ordinal, kind, v};
+      return "{\"data\":[2,42]}";
+    }
+    std::string OnMoreBlob(int) override { return {}; }
+    nlohmann::json seen;
+  } listener;
+  MemoryChannel ch(reply);
+  Protocol p(ch);
+  p.Execute(3, "\x02", listener);
+  EXPECT_EQ(listener.seen, nlohmann::json::parse(R"([1,1,{"step":3}])"));
+  EXPECT_NE(ch.written.find("{\"data\":[2,42]}"), std::string::npos);
+}
+
+TEST(Protocol, MalformedRepliesEndInAnError) {
+  const std::string cases[] = {
+      "",                                                     // connection closed at once
+      "{\"result\":[{\"data\":[4,\xC0\x22",                  // closed mid-block
+      "{\"result\":[{\"data\":[999999999999,x]}]}",           // oversized block
+      "{\"result\":[{\"data\":[4,\xC0\xC0]}]}",               // count larger than the bytes
+      "{\"result\":[{\"data\":[1,\xC0\xC0]}]}",               // count smaller than the bytes
+      "{\"result\":[{\"bogus\":[1]}]}",                       // unknown element
+      "{\"surprise\":[1]}",                                   // unknown message
+      "[\"result\"]",                                         // not an object
+      "{\"result\":[{\"table\":[{\"fields\":[1,false,1,0,true]},{\"columns\":[999999,[\"A\",6,0,0,0,0,0,0]]}]}]}",
+      "{\"result\":[{\"table\":[{\"fields\":[1,false,1,0,true]},{\"columns\":[2,[\"A\",6,0,0,0,0,0,0]]}]}]}"
+      "{\"data\":[0]}",                                       // fewer columns than counted
+      "{\"callback\":[5,nope!]}",                             // callback that is not JSON
+      "{\"result\":[{\"table\":[{\"fields\":[1,false,1,0,true]},{\"columns\":[0]}]}]}",  // batch missing
+  };
+  for (const auto& c : cases) {
+    MemoryChannel ch(c, 2);
+    Protocol p(ch);
+    NoRequests listener;
+    EXPECT_THROW(p.Execute(1, "", listener), ProtocolError) << c;
+  }
+}
+
+TEST(Protocol, MoreBlobAssemblesChunksWithPaddedCounts) {
+  const std::string reply = "{\"result\":[{\"data\":[3     ,abc]}]}" "{\"result\":[{\"data\":[-2     ,de]}]}";
+  MemoryChannel ch(reply, 4);
+  Protocol p(ch);
+  std::string value = "xy";
+  p.MoreBlob(value, 7, 1, 0, 2, true, -1);
+  EXPECT_EQ(value, "xyabcde");
+  EXPECT_EQ(ch.written,
+            R"({"method":"more_blob","params":[7,1,0,2,true,-1]})"
+            R"({"method":"more_blob","params":[7,1,0,2,true,-1]})");
+}
+
+TEST(Protocol, ConnectSendsPropertiesAsAsciiStrings) {
+  MemoryChannel ch(R"({"result":[1,"DataSnap",2]})");
+  Protocol p(ch);
+  const auto r = p.Connect({{L"HostName", L"127.0.0.2"}, {L"DSAuthenticationUser", L"\u7ba1\u7406"}});
+  EXPECT_EQ(r.handle, 1);
+  EXPECT_EQ(r.product, L"DataSnap");
+  EXPECT_EQ(r.version, 2);
+  EXPECT_EQ(ch.written,
+            R"({"method":"connect","params":[{"HostName":"127.0.0.2","DSAuthenticationUser":"\u7BA1\u7406"}]})");
+}

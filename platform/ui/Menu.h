@@ -1,0 +1,90 @@
+#pragma once
+// Popup menus built from a table and shown with TrackPopupMenu(TPM_RETURNCMD); image lists; and
+// timers that own a message-only window each, so that a tick never reaches a destroyed timer.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Control.h"
+#include "Picture.h"
+
+namespace ui {
+
+struct MenuItem {
+  int command = 0;  // never 0: 0 means "cancelled"
+  std::wstring text;  // empty: a separator
+  bool enabled = true;
+  bool checked = false;
+  bool visible = true;
+};
+
+class PopupMenu {
+ public:
+  std::vector<MenuItem> items;
+  // Shows the menu at a screen point; returns the chosen command, or 0 when cancelled.
+  int Show(HWND owner, POINT screen) const;
+  std::function<void(int command)> onCommand;
+  // Show, then onCommand for a chosen item.
+  void Popup(HWND owner, POINT screen) const;
+};
+
+class ImageList {
+ public:
+  ImageList() = default;
+  ImageList(int width, int height) { Create(width, height); }
+  ~ImageList();
+  ImageList(const ImageList&) = delete;
+  ImageList& operator=(const ImageList&) = delete;
+
+  void Create(int width, int height);
+  // Adds a picture of the list's size; the transparent colour of the picture becomes the mask.
+  int Add(const Picture& picture);
+  int Count() const;
+  HIMAGELIST Handle() const noexcept { return list_; }
+  int Width() const noexcept { return width_; }
+  int Height() const noexcept { return height_; }
+
+ private:
+  HIMAGELIST list_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+class Timer {
+ public:
+  Timer() = default;
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+  Timer(Timer&&) = delete;
+  Timer& operator=(Timer&&) = delete;
+
+  void SetInterval(UINT ms);
+  UINT Interval() const noexcept { return interval_; }
+  void SetEnabled(bool enabled);
+  bool Enabled() const noexcept { return enabled_; }
+
+  std::function<void()> onTimer;
+
+ private:
+  class Window : public Control {
+   public:
+    explicit Window(Timer& owner) : owner_(owner) {}
+    void Create() { CreateCustom(HWND_MESSAGE, 0, 0, RECT{}); }
+
+   protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+   private:
+    Timer& owner_;
+  };
+  void Apply();
+  Window window_{*this};
+  UINT interval_ = 1000;
+  bool enabled_ = false;
+};
+
+}  // namespace ui

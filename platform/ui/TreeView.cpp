@@ -1,0 +1,75 @@
+#include "TreeView.h"
+
+namespace ui {
+
+void TreeView::Create(const CreateArgs& args) {
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_SHOWSELALWAYS;
+  if (args.lines) style |= TVS_HASLINES | TVS_LINESATROOT | TVS_HASBUTTONS;
+  CreateNative(WC_TREEVIEWW, args.parent, style, WS_EX_CLIENTEDGE, args.bounds);
+}
+
+HTREEITEM TreeView::AddNode(HTREEITEM parent, std::wstring_view text, LPARAM value) {
+  std::wstring copy(text);
+  TVINSERTSTRUCTW ins{};
+  ins.hParent = parent ? parent : TVI_ROOT;
+  ins.hInsertAfter = TVI_LAST;
+  ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+  ins.item.pszText = copy.data();
+  ins.item.lParam = value;
+  return reinterpret_cast<HTREEITEM>(SendMessageW(Handle(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+}
+
+void TreeView::Clear() { SendMessageW(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)); }
+int TreeView::Count() const { return static_cast<int>(SendMessageW(Handle(), TVM_GETCOUNT, 0, 0)); }
+
+std::wstring TreeView::NodeText(HTREEITEM node) const {
+  wchar_t buf[1024] = {};
+  TVITEMW item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = node;
+  item.pszText = buf;
+  item.cchTextMax = 1024;
+  if (!SendMessageW(Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return {};
+  return buf;
+}
+
+LPARAM TreeView::NodeValue(HTREEITEM node) const {
+  TVITEMW item{};
+  item.mask = TVIF_PARAM;
+  item.hItem = node;
+  return SendMessageW(Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : 0;
+}
+
+HTREEITEM TreeView::ParentNode(HTREEITEM node) const {
+  return reinterpret_cast<HTREEITEM>(SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(node)));
+}
+HTREEITEM TreeView::FirstChild(HTREEITEM node) const {
+  return reinterpret_cast<HTREEITEM>(SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(node)));
+}
+void TreeView::Expand(HTREEITEM node, bool expand) {
+  SendMessageW(Handle(), TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(node));
+}
+void TreeView::Select(HTREEITEM node) { SendMessageW(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node)); }
+HTREEITEM TreeView::Selected() const {
+  return reinterpret_cast<HTREEITEM>(SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+}
+
+bool TreeView::OnNotify(NMHDR* hdr, LRESULT& result) {
+  switch (hdr->code) {
+    case TVN_SELCHANGEDW:
+      if (!onSelect) return false;
+      onSelect(reinterpret_cast<NMTREEVIEWW*>(hdr)->itemNew.hItem);
+      return true;
+    case NM_CUSTOMDRAW: {
+      if (!onCustomDraw) return false;
+      TreeCustomDrawEvent e{reinterpret_cast<NMTVCUSTOMDRAW*>(hdr)};
+      onCustomDraw(e);
+      if (!e.handled) return false;
+      result = e.result;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace ui

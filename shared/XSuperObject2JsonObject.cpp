@@ -1,0 +1,17 @@
+#include "XSuperObject2JsonObject.h"
+
+ISuperObject TJsonObject2SuperObject(const TJSONObject* json) {
+  if (!json) return nullptr;
+  return std::make_shared<nlohmann::json>(*json);
+}
+
+TJSONObjectPtr TSuperObject2JsonObject(const ISuperObject& super) {
+  if (!super || !super->is_object()) return nullptr;
+  return std::make_unique<TJSONObject>(*super);
+}
+
+ISuperObject SO(std::string_view utf8Text) {
+  auto parsed = nlohmann::json::parse(utf8Text, nullptr, false);
+  if (parsed.is_discarded()) return nullptr;
+  return std::make_shared<nlohmann::json>(std::move(parsed));
+}

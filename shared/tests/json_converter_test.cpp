@@ -1,0 +1,25 @@
+#include "XSuperObject2JsonObject.h"
+
+#include <gtest/gtest.h>
+
+TEST(JsonConverter, NullStaysNull) {
+  EXPECT_EQ(TJsonObject2SuperObject(nullptr), nullptr);
+  EXPECT_EQ(TSuperObject2JsonObject(nullptr), nullptr);
+}
+
+TEST(JsonConverter, RoundTripKeepsNamesAndValues) {
+  const TJSONObject original = {{"name", "英雄联盟"}, {"size", 123456789012LL}, {"ok", true},
+                                {"list", {1, 2, 3}},   {"nested", {{"a", nullptr}}}};
+  const ISuperObject super = TJsonObject2SuperObject(&original);
+  ASSERT_NE(super, nullptr);
+  EXPECT_EQ((*super)["name"], "英雄联盟");
+  const TJSONObjectPtr back = TSuperObject2JsonObject(super);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(*back, original);
+}
+
+TEST(JsonConverter, OnlyObjectsBecomeJsonObjects) {
+  EXPECT_EQ(TSuperObject2JsonObject(SO("[1,2]")), nullptr);
+  EXPECT_EQ(SO("{not json"), nullptr);
+  EXPECT_NE(TSuperObject2JsonObject(SO(R"({"a":1})")), nullptr);
+}
