@@ -52,9 +52,7 @@ void FileIdIndex::Build(const std::vector<KVN_RSS_RECORD*>& records) {
   for (KVN_RSS_RECORD* r : records) buckets_[BucketOf(r->FileId)].push_back(r);
 }
 
-size_t FileIdIndex::BucketOf(const uint32_t id[4]) const {
-  return (id[0] ^ id[1] ^ id[2] ^ id[3]) % buckets_.size();
-}
+size_t FileIdIndex::BucketOf(const uint32_t id[4]) const { return (id[0] ^ id[1] ^ id[2] ^ id[3]) % buckets_.size(); }
 
 KVN_RSS_RECORD* FileIdIndex::Find(const uint32_t id[4], const KVN_RSS_RECORD* except) const {
   if (buckets_.empty()) return nullptr;
@@ -93,8 +91,7 @@ DWORD Builder::CheckParams() {
 DWORD Builder::Progress(uint32_t kind, const wchar_t* name, uint32_t index, uint64_t size, uint64_t offset,
                         uint64_t done) {
   if (!progress_) return 0;
-  if (kind == KVN_PROGRESS_FOLDER)
-    return progress_(user_, kind, name, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, result_);
+  if (kind == KVN_PROGRESS_FOLDER) return progress_(user_, kind, name, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, result_);
   return progress_(user_, kind, name, index, static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32),
                    static_cast<uint32_t>(offset), static_cast<uint32_t>(offset >> 32), static_cast<uint32_t>(done),
                    static_cast<uint32_t>(done >> 32), result_);
@@ -253,11 +250,11 @@ void Builder::ResolveCollisions() {
     Trace(L"[WARNING] File ID collision found on '%ls' with '%ls'.\n", NameOf(r).c_str(), NameOf(other).c_str());
     const auto* c = reinterpret_cast<const uint8_t*>(current);
     const auto* a = reinterpret_cast<const uint8_t*>(r->FileId);
-    Trace(L"[WARNING] Current={%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}, "
-          L"Alternate={%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-          current[0], current[1] & 0xFFFF, current[1] >> 16, c[8], c[9], c[10], c[11], c[12], c[13], c[14], c[15],
-          r->FileId[0], r->FileId[1] & 0xFFFF, r->FileId[1] >> 16, a[8], a[9], a[10], a[11], a[12], a[13], a[14],
-          a[15]);
+    Trace(
+        L"[WARNING] Current={%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}, "
+        L"Alternate={%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+        current[0], current[1] & 0xFFFF, current[1] >> 16, c[8], c[9], c[10], c[11], c[12], c[13], c[14], c[15],
+        r->FileId[0], r->FileId[1] & 0xFFFF, r->FileId[1] >> 16, a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
   }
   if (changed) index_.Build(records_);
 }

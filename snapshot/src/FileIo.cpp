@@ -198,8 +198,7 @@ DWORD ReadFileToBlock(const std::wstring& path, uint8_t** block, uint32_t* sizeO
 DWORD ReadFileAt(const std::wstring& path, uint64_t offset, uint32_t count, void* buffer, uint32_t* bytesRead) {
   *bytesRead = 0;
   const uint32_t sector = SectorSizeOf(path);
-  const bool aligned = offset % sector == 0 && count % sector == 0 &&
-                       reinterpret_cast<uintptr_t>(buffer) % sector == 0;
+  const bool aligned = offset % sector == 0 && count % sector == 0 && reinterpret_cast<uintptr_t>(buffer) % sector == 0;
   UniqueFile file(OpenForReading(path, aligned));
   if (!file) return GetLastError();
   return ReadOnce(file.get(), offset, buffer, count, bytesRead);
@@ -208,7 +207,8 @@ DWORD ReadFileAt(const std::wstring& path, uint64_t offset, uint32_t count, void
 DWORD SetFileLength(const std::wstring& path, uint64_t length) {
   const DWORD flags = length % 512 == 0 ? FILE_FLAG_NO_BUFFERING : FILE_ATTRIBUTE_NORMAL;
   auto open = [&] {
-    return UniqueFile(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr));
+    return UniqueFile(
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr));
   };
   UniqueFile file = open();
   if (!file && GetLastError() == ERROR_ACCESS_DENIED) {

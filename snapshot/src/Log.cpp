@@ -191,8 +191,8 @@ void WriteV(Log* log, const wchar_t* format, va_list args) {
   SYSTEMTIME now;
   log->localTime(&now);
   const uint32_t sequence = log->sequence.fetch_add(1) + 1;
-  int prefix = _snprintf(item->text, 56, "%u\t%2u:%02u:%02u.%03u [%u] ", sequence, now.wHour, now.wMinute,
-                         now.wSecond, now.wMilliseconds, static_cast<unsigned>(log->processId));
+  int prefix = _snprintf(item->text, 56, "%u\t%2u:%02u:%02u.%03u [%u] ", sequence, now.wHour, now.wMinute, now.wSecond,
+                         now.wMilliseconds, static_cast<unsigned>(log->processId));
   if (prefix < 0) prefix = 0;
   WideCharToMultiByte(CP_ACP, 0, message, n, item->text + prefix, ansiLength, nullptr, nullptr);
   item->text[prefix + ansiLength] = 0;

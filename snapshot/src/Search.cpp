@@ -392,7 +392,8 @@ DWORD SearchState::FindSubSegments(uint32_t i, bool* found) {
   q.o = EntropyEntries(prev_);
   const uint32_t* n = EntropyEntries(r_);
   for (uint32_t k = 0; k < 16; ++k)
-    q.jobs[k] = SearchJob{b_.readBuffer_.data() + k * kSubSegmentSize, n[16 * i + k], start, end, hint, ERROR_CRC, 0, 0};
+    q.jobs[k] =
+        SearchJob{b_.readBuffer_.data() + k * kSubSegmentSize, n[16 * i + k], start, end, hint, ERROR_CRC, 0, 0};
   q.done = b_.jobsDone_;
   ResetEvent(q.done);
   q.active = 1;

@@ -202,14 +202,22 @@ TEST_F(GoldenTree, EveryValidationRuleRejectsItsDamagedVariant) {
   };
   const uint32_t f = 120;
   const Damage cases[] = {
-      {"record shorter than 96", f, 88},         {"length not a multiple of 8", f, 132},
-      {"header size below 96", f + 4, 95},       {"name offset below 96", f + 32, 92},
-      {"name block past the record", f + 104, 40}, {"name block of 5 bytes", f + 104, 5},
-      {"segment size", f + 76, 0x200000},        {"sub-segment size", f + 80, 0x8000},
-      {"CRC table inside the name", f + 84, 120}, {"CRC table misaligned", f + 84, 126},
-      {"CRC count", f + 128, 2},                 {"CRC table too short", f + 124, 11},
-      {"CRC table past the record", f + 124, 16}, {"sub-segment map without entropy", f + 96, 128},
-      {"total past the file", 0, 257},           {"more records than present", 4, 3},
+      {"record shorter than 96", f, 88},
+      {"length not a multiple of 8", f, 132},
+      {"header size below 96", f + 4, 95},
+      {"name offset below 96", f + 32, 92},
+      {"name block past the record", f + 104, 40},
+      {"name block of 5 bytes", f + 104, 5},
+      {"segment size", f + 76, 0x200000},
+      {"sub-segment size", f + 80, 0x8000},
+      {"CRC table inside the name", f + 84, 120},
+      {"CRC table misaligned", f + 84, 126},
+      {"CRC count", f + 128, 2},
+      {"CRC table too short", f + 124, 11},
+      {"CRC table past the record", f + 124, 16},
+      {"sub-segment map without entropy", f + 96, 128},
+      {"total past the file", 0, 257},
+      {"more records than present", 4, 3},
       {"folder length not a multiple of 8", 8, 116},
   };
   for (const Damage& d : cases) {
@@ -513,8 +521,7 @@ TEST_F(BuildTest, ModeFourFindsScatteredPiecesOnTheWorkerPool) {
   ASSERT_EQ(table->Count, 16u);  // compacted to the pieces found
   EXPECT_EQ(table->Length, 16u * 8 + 8);
   EXPECT_EQ(r->Length, r->SubSegmentMap_p + table->Length);
-  for (uint32_t k = 0; k < 16; ++k)
-    EXPECT_EQ(SubSegmentMapEntries(r)[k], offsets[k] + (uint64_t{16 + k} << 40)) << k;
+  for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(SubSegmentMapEntries(r)[k], offsets[k] + (uint64_t{16 + k} << 40)) << k;
   EXPECT_EQ(SegmentMapEntries(r)[1], ~0ull);
   EXPECT_EQ(result.SubSegmentFoundSegments, 1u);
   EXPECT_EQ(result.SubSegmentFoundBytes, 0x100000u);

@@ -138,18 +138,30 @@ TEST_F(LibraryTest, FailedStartLeavesEveryRoutineFailingCleanly) {
   out.Size = sizeof out;
   const std::function<bool()> calls[] = {
       [&] { return t.AllocMemory(10) == nullptr; },
-      [&] { t.FreeMemory(reinterpret_cast<void*>(0x1234)); return true; },
+      [&] {
+        t.FreeMemory(reinterpret_cast<void*>(0x1234));
+        return true;
+      },
       [&] { return t.AllocLinkedBuffer(10) == nullptr; },
-      [&] { t.FreeLinkedBuffer(&node); return true; },
+      [&] {
+        t.FreeLinkedBuffer(&node);
+        return true;
+      },
       [&] { return t.FlattenLinkedBuffer(&node) == nullptr; },
       [&] { return t.GetLinkedBufferLength(&node, nullptr) == 0; },
       [&] { return t.OpenBufferCursor(&c, &node, 0) == 0; },
       [&] { return t.SeekBufferCursor(&c, 0) == 0; },
-      [&] { t.CloseBufferCursor(&c); return true; },
+      [&] {
+        t.CloseBufferCursor(&c);
+        return true;
+      },
       [&] { return t.AdvanceBufferCursor(&c, 1) == 0; },
       [&] { return t.PeekBufferCursor(&c, 1) == nullptr; },
       [&] { return t.WriteBufferCursor(&c, 1, "x") == 0; },
-      [&] { t.AppendLinkedBuffer(&c, &node); return true; },
+      [&] {
+        t.AppendLinkedBuffer(&c, &node);
+        return true;
+      },
       [&] { return t.MakeFileId(id, L"a") == nullptr; },
       [&] { return t.BuildResSnapshot(&params, &out, nullptr, nullptr) == nullptr; },
       [&] { return t.LoadResSnapshot(L"C:\\x", ~0u, ~0u) == nullptr; },
