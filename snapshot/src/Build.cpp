@@ -309,7 +309,7 @@ DWORD Builder::ReadNewFile(size_t index, KVN_RSS_RECORD* r) {
                                  offset, processed_ + offset))
       return e;
     const uint32_t length = SegmentLength(r->FileSize, i);
-    const ReadAhead::Segment segment = ahead_.Next();
+    const ReadAhead::Segment segment = ahead_.Next(readOrdinal_);
     if (segment.record != index || segment.index != i || segment.length != length) return ERROR_INTERNAL_ERROR;
     if (segment.error) return segment.error;
     crc[i] = Crc32(segment.data, length);
@@ -320,8 +320,9 @@ DWORD Builder::ReadNewFile(size_t index, KVN_RSS_RECORD* r) {
             EntropySum(segment.data + from, length - from < kSubSegmentSize ? length - from : kSubSegmentSize);
       }
     }
-    ahead_.Done();
+    ahead_.Done(readOrdinal_);
   }
+  ++readOrdinal_;
   return 0;
 }
 

@@ -77,6 +77,7 @@ class Builder {
   std::unique_ptr<BlockCache> cache_;  // modes 3 and 4
   AlignedBuffer windowBuffer_;         // 17 pieces of 64 KiB for the rolling search
   ReadAhead ahead_;
+  size_t readOrdinal_ = 0;  // files read so far, in the read-ahead's order
   uint32_t workerCount_ = 1;
   HANDLE jobsDone_ = nullptr;
   KVN_LINKED_BUFFER* previous_ = nullptr;

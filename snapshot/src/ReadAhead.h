@@ -1,9 +1,11 @@
 #pragma once
-// Reads the files of a build, segment by segment and in processing order, on a thread of its own,
-// so that opening and reading the next file overlaps the checksums of the current one.
+// Reads the files of a build, segment by segment and in processing order, on threads of their own:
+// opening and reading the next files overlaps the checksums of the current one. File k goes to lane
+// k mod the lane count, so each lane reads its files in order and the builder takes them in turn.
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,27 +32,32 @@ class ReadAhead {
   ~ReadAhead();
   // files: those with data, in the order their segments will be asked for.
   DWORD Start(std::vector<File> files, uint32_t sectorSize);
-  // Waits for the next segment; the data stays valid until Done().
-  Segment Next();
-  void Done();
+  // Waits for the next segment of the file with this ordinal; the data stays valid until Done().
+  Segment Next(size_t ordinal);
+  void Done(size_t ordinal);
   void Stop();
 
  private:
-  static constexpr uint32_t kSlots = 4;
-  static DWORD WINAPI Main(void* self);
-  void Run();
+  static constexpr uint32_t kSlots = 3;
+  struct Lane {
+    ReadAhead* owner;
+    size_t number;
+    AlignedBuffer buffers[kSlots];
+    Segment slots[kSlots]{};
+    uint32_t produced = 0;  // guarded by the owner's lock
+    uint32_t consumed = 0;  // guarded by the owner's lock
+    UniqueHandle thread;
+  };
+  static DWORD WINAPI Main(void* lane);
+  void Run(Lane& lane);
 
   std::vector<File> files_;
   uint32_t sector_ = 512;
-  AlignedBuffer buffers_[kSlots];
-  Segment slots_[kSlots]{};
+  std::vector<std::unique_ptr<Lane>> lanes_;
   // In-process lock and condition: a kernel semaphore costs a server round trip per segment under Wine.
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
-  uint32_t produced_ = 0;  // guarded by lock_
-  uint32_t consumed_ = 0;  // guarded by lock_
-  bool stop_ = false;      // guarded by lock_
-  UniqueHandle thread_;
+  bool stop_ = false;  // guarded by lock_
 };
 
 }  // namespace dth
