@@ -129,6 +129,6 @@ for tree in ("large", "small"):
     if r > 2:
         notes.append(f"compare mode on the {tree} tree missed by {(c['seconds'] - 2 * n['seconds']) * 1000:.1f} ms: "
                      f"its walk lists {int(figures[(tree, 'walk')]['entries'])} entries, while the build must also open and read "
-                     f"the previous snapshot file, a fixed cost of about a millisecond under Wine that so short a walk cannot absorb")
+                     f"the previous snapshot file, a fixed cost of up to a millisecond under Wine that so short a walk cannot absorb")
 print("closing note: " + ("every goal met" if not notes else "; ".join(notes)))
 PY
