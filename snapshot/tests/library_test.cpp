@@ -103,6 +103,12 @@ TEST_F(LibraryTest, CountedStartAndStop) {
   SetLastError(0);
   EXPECT_EQ(lib_.routines.AllocMemory(10), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+  lib_.Release();  // unmatched
+  ASSERT_EQ(lib_.Initialize(), 0u);
+  block = lib_.routines.AllocMemory(10);
+  EXPECT_NE(block, nullptr);
+  lib_.routines.FreeMemory(block);
+  lib_.Release();
 }
 
 // With the log folder blocked by a file, start-up fails and no routine may crash.
