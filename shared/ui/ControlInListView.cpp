@@ -249,7 +249,7 @@ int TSortWithColumn::CompareTexts(const std::wstring& a, const std::wstring& b, 
       return sign(listsort::TryParseDateTime(a, settings).value_or(now),
                   listsort::TryParseDateTime(b, settings).value_or(now));
     }
-    case dtVersion: return sign(listsort::VersionKey(a), listsort::VersionKey(b));
+    case dtVersion: return listsort::CompareVersions(a, b);
     default:
       return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
                             static_cast<int>(b.size())) -

@@ -1,5 +1,6 @@
 #include "ListSortKeys.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -10,17 +11,31 @@ namespace listsort {
 
 int64_t NumberKey(std::wstring_view text) { return base::StrToInt64Def(text, 0); }
 
-int64_t VersionKey(std::wstring_view text) {
-  uint64_t key = 0;
+namespace {
+
+std::vector<int64_t> VersionParts(std::wstring_view text) {
+  std::vector<int64_t> parts;
   size_t start = 0;
   for (;;) {
     const size_t dot = text.find(L'.', start);
-    const std::wstring_view part = text.substr(start, dot == std::wstring_view::npos ? std::wstring_view::npos : dot - start);
-    key = key * 65536u + static_cast<uint64_t>(base::StrToInt64Def(part, 0));
-    if (dot == std::wstring_view::npos) break;
+    parts.push_back(base::StrToInt64Def(text.substr(start, dot == std::wstring_view::npos ? std::wstring_view::npos : dot - start), 0));
+    if (dot == std::wstring_view::npos) return parts;
     start = dot + 1;
   }
-  return static_cast<int64_t>(key);
+}
+
+}  // namespace
+
+// Folding the parts into one number (last + previous x 65536 + ...) would put "2.0" before
+// "1.9.5" and overflow on long or large parts; comparing part by part gives the same order
+// wherever that folding is right.
+int CompareVersions(std::wstring_view a, std::wstring_view b) {
+  const std::vector<int64_t> pa = VersionParts(a), pb = VersionParts(b);
+  for (size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
+    const int64_t x = i < pa.size() ? pa[i] : 0, y = i < pb.size() ? pb[i] : 0;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "base/Error.h"
 #include "base/Text.h"
 #include "ui/Canvas.h"
+#include "ui/Fonts.h"
 #include "ui/Gdi.h"
 #include "ui/Guard.h"
 #include "ui/Menu.h"
@@ -27,6 +28,7 @@ constexpr int kCheckedPicture = 4;
 std::map<HWND, std::unique_ptr<TListViewExtraData>> gExtraData;
 ui::Picture gCheckStrip;  // eight 13 x 13 pictures side by side
 std::unique_ptr<ui::ImageList> gRowImages;
+bool gRowImagesFitted = false;
 
 ui::ListView* ListOf(HWND hwnd) { return dynamic_cast<ui::ListView*>(ui::Control::FromHandle(hwnd)); }
 
@@ -63,6 +65,34 @@ void DrawCheckPicture(HDC target, const RECT& rc, int picture) {
   if (gCheckStrip.Empty()) return;
   ui::PictureDC src(gCheckStrip);
   BitBlt(target, rc.left, rc.top, kCheckBoxSize, kCheckBoxSize, src.dc(), picture * kCheckBoxSize, 0, SRCCOPY);
+}
+
+// The common control makes a row a little taller than the small images (Wine adds a pixel of
+// padding): measured once on a hidden list, the image list is sized so that rows are 25 pixels.
+void FitRowHeightImages() {
+  if (gRowImagesFitted || !gRowImages) return;
+  gRowImagesFitted = true;
+  HWND probe = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT | LVS_SHAREIMAGELISTS, 0, 0, 200, 200,
+                               nullptr, nullptr, ui::ModuleInstance(), nullptr);
+  if (!probe) return;
+  SendMessageW(probe, WM_SETFONT, reinterpret_cast<WPARAM>(ui::DefaultFont()), FALSE);
+  SendMessageW(probe, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES,
+               LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES);
+  SendMessageW(probe, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(gRowImages->Handle()));
+  LVCOLUMNW col{};
+  col.mask = LVCF_WIDTH;
+  col.cx = 100;
+  SendMessageW(probe, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.pszText = const_cast<wchar_t*>(L"Wq国");
+  SendMessageW(probe, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  RECT rc{};
+  rc.left = LVIR_BOUNDS;
+  const bool measured = SendMessageW(probe, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rc)) != 0;
+  DestroyWindow(probe);
+  const int padding = measured ? rc.bottom - rc.top - kRowHeight : 0;
+  if (padding > 0 && padding < kRowHeight) gRowImages = std::make_unique<ui::ImageList>(1, kRowHeight - padding);
 }
 
 void ReLayout(ui::ListView& list) {
@@ -233,6 +263,7 @@ void ApplyStyle(ui::ListView& list, bool ownerDraw, bool rowImages) {
   ListViewRegistry().ReplaceWndProc(list, 0, &ListViewNewWndFunc);
   if (ownerDraw && !list.onCustomDraw)
     list.onCustomDraw = [&list](ui::ListCustomDrawEvent& e) { TesselCustomDrawItem(list, e); };
+  if (rowImages) FitRowHeightImages();
   if (rowImages && !list.SmallImages() && gRowImages) {
     // Shared by every list of the module: the list must not destroy it with itself.
     SetWindowLongW(hwnd, GWL_STYLE, GetWindowLongW(hwnd, GWL_STYLE) | LVS_SHAREIMAGELISTS);
@@ -485,6 +516,7 @@ void TesselCustomDrawItem(ui::ListView& list, ui::ListCustomDrawEvent& e) {
 void LoadResources() {
   DrawCheckStrip();
   gRowImages = std::make_unique<ui::ImageList>(1, kRowHeight);
+  gRowImagesFitted = false;
 }
 
 void FreeResources() noexcept {

@@ -3,12 +3,14 @@
 #include <commctrl.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "LogDebug.h"
 #include "base/UniqueHandle.h"
 #include "ui/Canvas.h"
 #include "ui/Gdi.h"
+#include "ui/Menu.h"
 #include "ui/Picture.h"
 
 namespace TTesselTreeView {
@@ -16,6 +18,9 @@ namespace {
 
 constexpr COLORREF kArrowKey = RGB(255, 0, 255);
 std::array<ui::Picture, 4> gArrows;
+// An empty image list of the arrows' column: it moves every node's text right, which leaves room
+// for the arrow drawn left of the text. Trees never free their image lists.
+std::unique_ptr<ui::ImageList> gIndentImages;
 
 // 0 collapsed branch (pointing right), 1 expanded branch (pointing down), 2 selected top-level
 // leaf, 3 selected deeper leaf.
@@ -157,16 +162,22 @@ void SetTesselStyle(ui::TreeView& tree) {
   SetWindowLongW(hwnd, GWL_STYLE, style | TVS_TRACKSELECT | WS_BORDER);
   SetWindowLongW(hwnd, GWL_EXSTYLE, GetWindowLongW(hwnd, GWL_EXSTYLE) & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  if (gIndentImages && !SendMessageW(hwnd, TVM_GETIMAGELIST, TVSIL_NORMAL, 0))
+    SendMessageW(hwnd, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(gIndentImages->Handle()));
   TreeViewRegistry().ReplaceWndProc(tree, 0, &NewWndFunc);
   if (!tree.onCustomDraw)
     tree.onCustomDraw = [&tree](ui::TreeCustomDrawEvent& e) { TesselAdvancedCustomDrawItem(tree, e); };
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-void LoadResources() { DrawArrows(); }
+void LoadResources() {
+  DrawArrows();
+  gIndentImages = std::make_unique<ui::ImageList>(16, 1);
+}
 
 void FreeResources() noexcept {
   for (ui::Picture& p : gArrows) p.Clear();
+  gIndentImages.reset();
 }
 
 }  // namespace TTesselTreeView
