@@ -408,3 +408,31 @@ TEST_F(TreeFixture, ScreenshotShowsRowFillsUnderlinesAndArrows) {
       if (shot.Pixel(x + 1, y + 1) == RGB(0x13, 0x45, 0x8C)) ++arrow;
   EXPECT_GT(arrow, 5);
 }
+
+TEST(FormStyle, ListsAndTreesOfAFormGetTheHouseLook) {
+  ui::Form form;
+  form.Create({nullptr, L"窗体样式", 400, 300});
+  ui::ListView drawn, plain;
+  drawn.Create({form.Handle(), {0, 0, 200, 150}});
+  drawn.AddColumn(L"名称", 100);
+  plain.Create({form.Handle(), {200, 0, 400, 150}});
+  plain.AddColumn(L"名称", 100);
+  ui::TreeView tree;
+  tree.Create({form.Handle(), {0, 150, 200, 300}});
+  TTesselStyleForm::SetTesselStyle(form);
+  EXPECT_NE(ListViewRegistry().GetData(drawn.Handle()), nullptr);
+  EXPECT_NE(ListHeaderRegistry().GetData(drawn.Header()), nullptr);
+  EXPECT_NE(TreeViewRegistry().GetData(tree.Handle()), nullptr);
+  EXPECT_TRUE(drawn.onCustomDraw);
+  EXPECT_TRUE(tree.onCustomDraw);
+  EXPECT_NE(drawn.SmallImages(), nullptr);
+
+  ui::Form second;
+  second.Create({nullptr, L"窗体样式2", 400, 300});
+  ui::ListView list;
+  list.Create({second.Handle(), {0, 0, 200, 150}});
+  TTesselStyleForm::SetTesselStyle2(second, false);
+  EXPECT_NE(ListViewRegistry().GetData(list.Handle()), nullptr);
+  EXPECT_FALSE(list.onCustomDraw);
+  EXPECT_EQ(list.SmallImages(), nullptr);
+}
