@@ -249,7 +249,23 @@ TEST(PopupMenu, ReturnsTheChosenCommandAndZeroWhenCancelled) {
   form.Show();
   PopupMenu menu;
   menu.items = {{11, L"打开"}, {0, L""}, {12, L"删除"}};
-  auto findMenu = [] { return FindWindowW(L"#32768", nullptr); };
+  // Only a shown menu window: a hidden one of an earlier menu may still be around.
+  auto findMenu = [] {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM lp) WINAPI -> BOOL {
+          wchar_t cls[16] = {};
+          GetClassNameW(hwnd, cls, 16);
+          if (IsWindowVisible(hwnd) && wcscmp(cls, L"#32768") == 0) {
+            *reinterpret_cast<HWND*>(lp) = hwnd;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  };
   ui::testing::WhenWindowAppears(findMenu, [](HWND m) { PostMessageW(m, WM_KEYDOWN, VK_ESCAPE, 0); });
   EXPECT_EQ(menu.Show(form.Handle(), {50, 50}), 0);
   ui::testing::WhenWindowAppears(findMenu, [](HWND m) {
