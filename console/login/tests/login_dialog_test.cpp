@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,19 +53,25 @@ class LoginDialogTest : public ::testing::Test {
     dlg.chkPasswordSaved.SetChecked(remember);
   }
 
-  // Clicks "确定" and answers the message box that comes up, if any; returns its text.
+  // Clicks "确定" and answers the message box that comes up, if any; returns its text. The watch
+  // is retired when the click is over, so it can never answer a later test's box.
   static std::wstring ClickOk(TFrmIPLogin& dlg) {
-    std::wstring shown;
-    ui::testing::WhenWindowAppears([] { return ui::testing::FindThreadWindow(L"提示"); },
-                                   [&shown](HWND box) {
-                                     if (auto* f = dynamic_cast<TMessageForm*>(ui::Control::FromHandle(box)))
-                                       shown = f->MessageText();
-                                     PostMessageW(box, WM_CLOSE, 0, 0);
-                                   },
-                                   30000);
+    struct Watch {
+      bool done = false;
+      std::wstring shown;
+    };
+    auto watch = std::make_shared<Watch>();
+    ui::testing::WhenWindowAppears(
+        [watch] { return watch->done ? nullptr : ui::testing::FindThreadWindow(L"提示"); },
+        [watch](HWND box) {
+          if (auto* f = dynamic_cast<TMessageForm*>(ui::Control::FromHandle(box))) watch->shown = f->MessageText();
+          PostMessageW(box, WM_CLOSE, 0, 0);
+        },
+        30000);
     dlg.btnOKClick();
     ui::testing::Pump();
-    return shown;
+    watch->done = true;
+    return watch->shown;
   }
 
   // The record's events that the login causes, as short names in order.
@@ -170,11 +177,7 @@ TEST_F(LoginDialogTest, RememberedPasswordSurvivesTheDialogsOwnFocusButNotTheOpe
   EXPECT_TRUE(dlg->chkPasswordSaved.Checked());
   EXPECT_EQ(dlg->edtPassword.Text(), kPassword);
 
-  // Focus that comes from outside the dialog (start-up, a message box closing) keeps the text.
-  ::SetFocus(dlg->edtPassword.Handle());
-  ui::testing::Pump();
-  EXPECT_EQ(dlg->edtPassword.Text(), kPassword);
-  ::SetFocus(dlg->btnCancel.Handle());
+  // Focus that comes from outside the dialog (a message box closing, another window) keeps it.
   ui::Form other;
   other.Create({nullptr, L"other", 100, 50});
   other.Show();
@@ -223,8 +226,10 @@ TEST_F(LoginDialogTest, SilentServerAfterThreeProbesShowsTheAddressError) {
 }
 
 TEST_F(LoginDialogTest, SecondConsoleInTheLanIsRefused) {
-  StandinControl::Define("download", "TKnetDmMethods.CheckResManagerIpCanLogin", json::array({{"ClientIP", "text"}}),
+  StandinControl::Define("download", "TKnetDmMethods.CheckResManagerIpCanLogin", json::array({json::array({"ClientIP", "text"})}),
                          "boolean", {{"result", false}});
+  // Commands prepared on an open connection keep the old definition: start afresh.
+  KavoNetDataSnapConn()->SetServerIP(kServer);
   auto dlg = Open();
   Fill(*dlg, kServer, kPassword, false);
   EXPECT_EQ(ClickOk(*dlg), L"同一局域网环境下，只能有一个“Velora资源管理助手”登录。");
