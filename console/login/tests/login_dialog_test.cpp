@@ -18,6 +18,7 @@
 #include "base/Text.h"
 #include "ui/Picture.h"
 #include "ui/TesselMessageBox.h"
+#include "ConsoleLogin.h"
 #include "untIPLogin.h"
 
 using testing_suite::StandinControl;
@@ -128,7 +129,7 @@ TEST_F(LoginDialogTest, WrongPasswordShowsTheServersTextAndChangesNothing) {
   Config().SaveLoginConfig(L"MainServerIP", L"10.1.1.1");
   auto dlg = Open();
   EXPECT_EQ(dlg->IPEdit1.GetText(), L"10.1.1.1");  // the saved address comes back
-  Fill(*dlg, kServer, L"wrong", true);
+  Fill(*dlg, kServer, L"wrong-password", true);
   EXPECT_EQ(ClickOk(*dlg), L"密码错误，请重新输入");
   EXPECT_EQ(dlg->GetModalResult(), ui::mrNone);
   EXPECT_EQ(dlg->GetLastErrorMessage(), L"");
@@ -143,6 +144,7 @@ TEST_F(LoginDialogTest, LogsInToTheStandinAndRemembersAddressAndPassword) {
   ui::testing::WhenWindowAppears([&] { return IsWindowVisible(dlg.Handle()) ? dlg.btnOK.Handle() : nullptr; },
                                  [&](HWND ok) {
                                    Fill(dlg, kServer, std::wstring(L"  ") + kPassword, true);
+                                   ui::testing::Pump();
                                    ui::Picture::CaptureWindow(dlg.Handle())
                                        .SaveBmp(ui::testing::OutputPath(L"login_dialog.bmp"));
                                    PostMessageW(ok, BM_CLICK, 0, 0);
@@ -255,4 +257,13 @@ TEST_F(LoginDialogTest, CancelClosesWithCancel) {
   EXPECT_EQ(dlg.ShowModal(), ui::mrCancel);
   EXPECT_TRUE(Steps().empty());
   dlg.Destroy();
+}
+
+TEST_F(LoginDialogTest, EntryPointReportsACancelledLogin) {
+  ui::testing::WhenWindowAppears([] { return ui::testing::FindThreadWindow(L"Velora资源管理助手 - 登录"); },
+                                 [](HWND dlg) { PostMessageW(dlg, WM_CLOSE, 0, 0); });
+  const TServerLoginResult result = ShowServerLogin();
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.serverIp.empty());
+  EXPECT_TRUE(result.password.empty());
 }
