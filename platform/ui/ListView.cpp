@@ -1,6 +1,15 @@
 #include "ListView.h"
 
+#include "Guard.h"
+
 namespace ui {
+namespace {
+
+int CALLBACK CompareKeys(LPARAM a, LPARAM b, LPARAM ref) noexcept {
+  return Guard(L"ListView.SortItems", 0, [&] { return (*reinterpret_cast<const std::function<int(LPARAM, LPARAM)>*>(ref))(a, b); });
+}
+
+}  // namespace
 
 void ListView::Create(const CreateArgs& args) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS;
@@ -21,6 +30,17 @@ int ListView::AddColumn(std::wstring_view caption, int width, int align) {
   col.cx = width;
   col.pszText = text.data();
   return static_cast<int>(SendMessageW(Handle(), LVM_INSERTCOLUMNW, ColumnCount(), reinterpret_cast<LPARAM>(&col)));
+}
+
+void ListView::DeleteColumn(int column) { SendMessageW(Handle(), LVM_DELETECOLUMN, column, 0); }
+
+void ListView::SetColumnWidth(int column, int width) { SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, column, width); }
+
+int ListView::ColumnAlign(int column) const {
+  LVCOLUMNW col{};
+  col.mask = LVCF_FMT;
+  if (!SendMessageW(Handle(), LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&col))) return LVCFMT_LEFT;
+  return col.fmt & LVCFMT_JUSTIFYMASK;
 }
 
 HWND ListView::Header() const { return reinterpret_cast<HWND>(SendMessageW(Handle(), LVM_GETHEADER, 0, 0)); }
@@ -47,9 +67,10 @@ int ListView::ColumnWidth(int column) const {
 int ListView::AddItem(std::wstring_view caption, const std::vector<std::wstring>& subItems) {
   std::wstring text(caption);
   LVITEMW item{};
-  item.mask = LVIF_TEXT;
+  item.mask = LVIF_TEXT | LVIF_PARAM;
   item.iItem = ItemCount();
   item.pszText = text.data();
+  item.lParam = NewKey();
   const int index = static_cast<int>(SendMessageW(Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   for (size_t i = 0; index >= 0 && i < subItems.size(); ++i) SetItemText(index, static_cast<int>(i) + 1, subItems[i]);
   return index;
@@ -80,8 +101,14 @@ std::wstring ListView::ItemText(int item, int column) const {
   }
 }
 
-void ListView::DeleteItem(int item) { SendMessageW(Handle(), LVM_DELETEITEM, item, 0); }
-void ListView::Clear() { SendMessageW(Handle(), LVM_DELETEALLITEMS, 0, 0); }
+void ListView::DeleteItem(int item) {
+  const LPARAM key = ItemKey(item);
+  if (SendMessageW(Handle(), LVM_DELETEITEM, item, 0)) itemData_.erase(key);
+}
+void ListView::Clear() {
+  SendMessageW(Handle(), LVM_DELETEALLITEMS, 0, 0);
+  itemData_.clear();
+}
 int ListView::ItemCount() const { return Handle() ? static_cast<int>(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)) : 0; }
 void ListView::SetVirtualCount(int count, DWORD flags) { SendMessageW(Handle(), LVM_SETITEMCOUNT, count, flags); }
 
@@ -91,6 +118,64 @@ RECT ListView::ItemRect(int item, int code) const {
   if (!SendMessageW(Handle(), LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&rc))) return RECT{};
   return rc;
 }
+
+RECT ListView::SubItemRect(int item, int column, int code) const {
+  RECT rc{};
+  rc.top = column;
+  rc.left = code;
+  if (!SendMessageW(Handle(), LVM_GETSUBITEMRECT, item, reinterpret_cast<LPARAM>(&rc))) return RECT{};
+  return rc;
+}
+
+int ListView::TopIndex() const { return static_cast<int>(SendMessageW(Handle(), LVM_GETTOPINDEX, 0, 0)); }
+void ListView::Scroll(int dx, int dy) { SendMessageW(Handle(), LVM_SCROLL, dx, dy); }
+
+void ListView::BeginUpdate() {
+  if (updateDepth_++ == 0) SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+}
+void ListView::EndUpdate() {
+  if (updateDepth_ == 0 || --updateDepth_ > 0) return;
+  SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+LPARAM ListView::ItemKey(int item) const {
+  LVITEMW lvi{};
+  lvi.mask = LVIF_PARAM;
+  lvi.iItem = item;
+  return SendMessageW(Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&lvi)) ? lvi.lParam : 0;
+}
+
+void ListView::SetItemData(int item, std::shared_ptr<void> data) {
+  LPARAM key = ItemKey(item);
+  if (key == 0) {
+    // An item inserted without a key (by a message from elsewhere) gets one now.
+    if (item < 0 || item >= ItemCount()) return;
+    key = NewKey();
+    LVITEMW lvi{};
+    lvi.mask = LVIF_PARAM;
+    lvi.iItem = item;
+    lvi.lParam = key;
+    if (!SendMessageW(Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lvi))) return;
+  }
+  if (data)
+    itemData_[key] = std::move(data);
+  else
+    itemData_.erase(key);
+}
+
+std::shared_ptr<void> ListView::ItemData(int item) const {
+  auto it = itemData_.find(ItemKey(item));
+  return it == itemData_.end() ? nullptr : it->second;
+}
+
+void ListView::SortItems(const std::function<int(LPARAM keyA, LPARAM keyB)>& compare) {
+  // LVM_SORTITEMS hands the callback the items' lParams, which are our keys; the positions the
+  // _EX form passes are not stable while the list reorders.
+  SendMessageW(Handle(), LVM_SORTITEMS, reinterpret_cast<WPARAM>(&compare), reinterpret_cast<LPARAM>(&CompareKeys));
+}
+
+void ListView::OnDestroyed() { itemData_.clear(); }
 
 int ListView::HitTest(POINT pt) const {
   LVHITTESTINFO info{};
@@ -166,6 +251,12 @@ bool ListView::OnNotify(NMHDR* hdr, LRESULT& result) {
       di->item.pszText[n] = 0;
       return true;
     }
+    case LVN_DELETEITEM:
+      itemData_.erase(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
+      return false;
+    case LVN_DELETEALLITEMS:
+      itemData_.clear();
+      return false;
     case LVN_COLUMNCLICK:
       if (!onColumnClick) return false;
       onColumnClick(reinterpret_cast<NMLISTVIEW*>(hdr)->iSubItem);

@@ -5,6 +5,8 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,9 +47,13 @@ class ListView : public Control {
   void Create(const CreateArgs& args);
 
   int AddColumn(std::wstring_view caption, int width, int align = LVCFMT_LEFT);
+  void DeleteColumn(int column);
   int ColumnCount() const;
   std::wstring ColumnCaption(int column) const;
   int ColumnWidth(int column) const;
+  void SetColumnWidth(int column, int width);
+  // LVCFMT_LEFT, LVCFMT_RIGHT or LVCFMT_CENTER.
+  int ColumnAlign(int column) const;
   HWND Header() const;
 
   int AddItem(std::wstring_view caption, const std::vector<std::wstring>& subItems = {});
@@ -58,7 +64,28 @@ class ListView : public Control {
   int ItemCount() const;
   void SetVirtualCount(int count, DWORD flags = 0);
   RECT ItemRect(int item, int code = LVIR_BOUNDS) const;
+  // The cell of a column (0 is the whole first column's cell as the list reports it).
+  RECT SubItemRect(int item, int column, int code = LVIR_BOUNDS) const;
   int HitTest(POINT pt) const;
+  int TopIndex() const;
+  // Scrolls by pixels (report view: dy is rounded to whole rows by the list).
+  void Scroll(int dx, int dy);
+  // Stops and restarts painting around a batch of changes; the list repaints at the end.
+  void BeginUpdate();
+  void EndUpdate();
+
+  // A value kept with an item for its whole life: released when the item is deleted, the list is
+  // cleared or the window is destroyed. Not available in virtual lists.
+  void SetItemData(int item, std::shared_ptr<void> data);
+  std::shared_ptr<void> ItemData(int item) const;
+  template <typename T>
+  T* ItemDataAs(int item) const {
+    return static_cast<T*>(ItemData(item).get());
+  }
+  // The key that stays with an item while the rows move (sorting); 0 for virtual lists.
+  LPARAM ItemKey(int item) const;
+  // Sorts the rows by a comparison of two item keys (negative, 0, positive).
+  void SortItems(const std::function<int(LPARAM keyA, LPARAM keyB)>& compare);
 
   void SetSelected(int item, bool selected);
   bool Selected(int item) const;
@@ -79,6 +106,15 @@ class ListView : public Control {
   std::function<void(int item)> onItemDoubleClick;
 
   bool OnNotify(NMHDR* hdr, LRESULT& result) override;
+
+ protected:
+  void OnDestroyed() override;
+
+ private:
+  LPARAM NewKey() noexcept { return ++lastKey_; }
+  std::map<LPARAM, std::shared_ptr<void>> itemData_;
+  LPARAM lastKey_ = 0;
+  int updateDepth_ = 0;
 };
 
 }  // namespace ui

@@ -44,7 +44,40 @@ HTREEITEM TreeView::ParentNode(HTREEITEM node) const {
   return reinterpret_cast<HTREEITEM>(SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(node)));
 }
 HTREEITEM TreeView::FirstChild(HTREEITEM node) const {
+  if (!node) return reinterpret_cast<HTREEITEM>(SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
   return reinterpret_cast<HTREEITEM>(SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(node)));
+}
+HTREEITEM TreeView::NextSibling(HTREEITEM node) const {
+  return reinterpret_cast<HTREEITEM>(SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(node)));
+}
+bool TreeView::HasChildren(HTREEITEM node) const { return node && FirstChild(node) != nullptr; }
+bool TreeView::Expanded(HTREEITEM node) const {
+  return SendMessageW(Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(node), TVIS_EXPANDED) & TVIS_EXPANDED;
+}
+RECT TreeView::NodeRect(HTREEITEM node, bool textOnly) const {
+  RECT rc{};
+  *reinterpret_cast<HTREEITEM*>(&rc) = node;
+  if (!SendMessageW(Handle(), TVM_GETITEMRECT, textOnly, reinterpret_cast<LPARAM>(&rc))) return RECT{};
+  return rc;
+}
+HTREEITEM TreeView::NodeAt(POINT client) const {
+  TVHITTESTINFO info{};
+  info.pt = client;
+  return reinterpret_cast<HTREEITEM>(SendMessageW(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
+}
+int TreeView::Level(HTREEITEM node) const {
+  int level = 0;
+  for (HTREEITEM p = ParentNode(node); p; p = ParentNode(p)) ++level;
+  return level;
+}
+void TreeView::SetItemHeight(int height) { SendMessageW(Handle(), TVM_SETITEMHEIGHT, height, 0); }
+void TreeView::BeginUpdate() {
+  if (updateDepth_++ == 0) SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+}
+void TreeView::EndUpdate() {
+  if (updateDepth_ == 0 || --updateDepth_ > 0) return;
+  SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 void TreeView::Expand(HTREEITEM node, bool expand) {
   SendMessageW(Handle(), TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(node));

@@ -32,15 +32,30 @@ class TreeView : public Control {
   std::wstring NodeText(HTREEITEM node) const;
   LPARAM NodeValue(HTREEITEM node) const;
   HTREEITEM ParentNode(HTREEITEM node) const;
+  // The first child of a node; the first top-level node for nullptr.
   HTREEITEM FirstChild(HTREEITEM node) const;
+  HTREEITEM NextSibling(HTREEITEM node) const;
+  bool HasChildren(HTREEITEM node) const;
   void Expand(HTREEITEM node, bool expand = true);
+  bool Expanded(HTREEITEM node) const;
   void Select(HTREEITEM node);
   HTREEITEM Selected() const;
+  // The node's whole row, or only its text with textOnly; empty when the node is not shown.
+  RECT NodeRect(HTREEITEM node, bool textOnly) const;
+  HTREEITEM NodeAt(POINT client) const;
+  int Level(HTREEITEM node) const;  // 0 for top-level nodes
+  void SetItemHeight(int height);
+  // Stops and restarts painting around a batch of changes.
+  void BeginUpdate();
+  void EndUpdate();
 
   std::function<void(HTREEITEM node)> onSelect;
   std::function<void(TreeCustomDrawEvent&)> onCustomDraw;
 
   bool OnNotify(NMHDR* hdr, LRESULT& result) override;
+
+ private:
+  int updateDepth_ = 0;
 };
 
 }  // namespace ui

@@ -16,6 +16,8 @@
 #include "ui/Splitter.h"
 #include "ui/ThemeStyle.h"
 #include "ui/TreeView.h"
+#include "TesselListView.h"
+#include "TesselTreeView.h"
 
 namespace {
 
@@ -120,25 +122,9 @@ void SetTesselMenu() { TesselMenuFont(); }
 
 namespace {
 
-void StyleListView(ui::ListView& list) {
-  // The flat report look; the drawing handlers of lists come with the list-view look.
-  LONG style = GetWindowLongW(list.Handle(), GWL_STYLE);
-  style = (style & ~LVS_TYPEMASK) | LVS_REPORT;
-  SetWindowLongW(list.Handle(), GWL_STYLE, style & ~WS_BORDER);
-  SetWindowLongW(list.Handle(), GWL_EXSTYLE, GetWindowLongW(list.Handle(), GWL_EXSTYLE) & ~WS_EX_CLIENTEDGE);
-  list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_INFOTIP, LVS_EX_GRIDLINES);
-  SetWindowPos(list.Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-}
-
-void StyleTreeView(ui::TreeView& tree) {
-  LONG style = GetWindowLongW(tree.Handle(), GWL_STYLE);
-  style &= ~(TVS_HASLINES | TVS_LINESATROOT | TVS_HASBUTTONS | TVS_EDITLABELS | TVS_INFOTIP);
-  SetWindowLongW(tree.Handle(), GWL_STYLE, style | TVS_TRACKSELECT | WS_BORDER);
-  SetWindowLongW(tree.Handle(), GWL_EXSTYLE, GetWindowLongW(tree.Handle(), GWL_EXSTYLE) & ~WS_EX_CLIENTEDGE);
-  SetWindowPos(tree.Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-}
-
-void StyleComponents(ui::Form& form) {
+// Lists get the full house look, or with the form's second operation the look without the row
+// height, drawing the rows only when ownerDraw.
+void StyleComponents(ui::Form& form, bool secondStyle, bool ownerDraw) {
   std::vector<HWND> children;
   EnumChildWindows(
       form.Handle(),
@@ -151,11 +137,14 @@ void StyleComponents(ui::Form& form) {
     ui::Control* control = ui::Control::FromHandle(hwnd);
     if (!control || !control->Handle()) continue;  // a window of no wrapper, or one rebuilt meanwhile
     if (auto* list = dynamic_cast<ui::ListView*>(control)) {
-      StyleListView(*list);
+      if (secondStyle)
+        TTesselListView::SetTesselStyle2(*list, ownerDraw);
+      else
+        TTesselListView::SetTesselStyle(*list);
     } else if (auto* combo = dynamic_cast<ui::ComboBox*>(control)) {
       TTesselComboBox::SetTesselStyle(*combo);
     } else if (auto* tree = dynamic_cast<ui::TreeView*>(control)) {
-      StyleTreeView(*tree);
+      TTesselTreeView::SetTesselStyle(*tree);
     } else if (auto* group = dynamic_cast<ui::GroupBox*>(control)) {
       group->SetBold(true);
     } else if (auto* toolbar = dynamic_cast<ui::ToolBar*>(control)) {
@@ -169,7 +158,7 @@ void StyleComponents(ui::Form& form) {
 
 void SetTesselStyle(ui::Form& form) {
   SetTesselMenu();
-  StyleComponents(form);
+  StyleComponents(form, false, true);
 }
 
 void SetTesselStyle(ui::Form& form, bool hookWndProc, bool sizeable) {
@@ -179,16 +168,8 @@ void SetTesselStyle(ui::Form& form, bool hookWndProc, bool sizeable) {
 }
 
 void SetTesselStyle2(ui::Form& form, bool ownerDraw) {
-  SetTesselStyle(form);
-  if (ownerDraw) return;
-  // Lists styled without owner drawing keep the system's item painting.
-  EnumChildWindows(
-      form.Handle(),
-      [](HWND hwnd, LPARAM) WINAPI -> BOOL {
-        if (auto* list = dynamic_cast<ui::ListView*>(ui::Control::FromHandle(hwnd))) list->onCustomDraw = nullptr;
-        return TRUE;
-      },
-      0);
+  SetTesselMenu();
+  StyleComponents(form, true, ownerDraw);
 }
 
 int ShowModal(ui::Form& form) { return form.ShowModal(); }
@@ -306,6 +287,17 @@ void TesselVclStyleUnit::Initialize() {
   gForms = std::make_unique<TWncProcReplaceForHelper>(false);
   gListHeaders = std::make_unique<TWncProcReplaceForHelper>(false);
   gListViews = std::make_unique<TWncProcReplaceForHelper>(false);
+  // Missing pictures are not reported: they stay absent and are not drawn.
+  try {
+    TTesselListView::LoadResources();
+  } catch (const std::exception& e) {
+    Trace(L"TesselVclStyle: list pictures", e);
+  }
+  try {
+    TTesselTreeView::LoadResources();
+  } catch (const std::exception& e) {
+    Trace(L"TesselVclStyle: tree arrows", e);
+  }
   gTreeViews = std::make_unique<TWncProcReplaceForHelper>(false);
 }
 
@@ -315,5 +307,7 @@ void TesselVclStyleUnit::Finalize() {
   gListViews.reset();
   gListHeaders.reset();
   gForms.reset();
+  TTesselTreeView::FreeResources();
+  TTesselListView::FreeResources();
   gMenuFont.reset();
 }

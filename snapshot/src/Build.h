@@ -1,0 +1,95 @@
+#pragma once
+// BuildResSnapshot: the folder walk, the checksums and the reuse of a previous snapshot.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../DiskToolHelper.h"
+#include "BlockCache.h"
+#include "FileIo.h"
+#include "ReadAhead.h"
+#include "SnapshotFormat.h"
+
+namespace dth {
+
+KVN_LINKED_BUFFER* BuildResSnapshot(const KVN_RSS_BUILD_PARAMS* params, KVN_RSS_BUILD_RESULT* result,
+                                    KVN_RSS_PROGRESS_ROUTINE progress, void* userValue);
+
+// Length of segment i of a file (the last one may be short).
+inline uint32_t SegmentLength(uint64_t fileSize, uint32_t i) {
+  const uint64_t offset = uint64_t{i} * kSegmentSize;
+  if (offset >= fileSize) return 0;
+  return fileSize - offset < kSegmentSize ? static_cast<uint32_t>(fileSize - offset) : kSegmentSize;
+}
+
+class FileIdIndex {
+ public:
+  void Build(const std::vector<KVN_RSS_RECORD*>& records);
+  // A record carrying id other than `except`, or null.
+  KVN_RSS_RECORD* Find(const uint32_t id[4], const KVN_RSS_RECORD* except) const;
+
+ private:
+  size_t BucketOf(const uint32_t id[4]) const;
+  std::vector<std::vector<KVN_RSS_RECORD*>> buckets_;
+};
+
+class SearchState;
+
+class Builder {
+ public:
+  Builder(const KVN_RSS_BUILD_PARAMS* params, KVN_RSS_BUILD_RESULT* result, KVN_RSS_PROGRESS_ROUTINE progress,
+          void* user);
+  ~Builder();
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+  KVN_LINKED_BUFFER* Run();
+
+ private:
+  friend class SearchState;
+  DWORD CheckParams();
+  DWORD Prepare();
+  DWORD LoadPrevious();
+  void LoadFilters();
+  DWORD Walk(const std::wstring& rel);
+  void ResolveCollisions();
+  void CountRemoved();
+  DWORD ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev);
+  DWORD ReadNewFile(size_t index, KVN_RSS_RECORD* r);
+  bool WillRead(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev) const;
+  KVN_RSS_RECORD* PreviousOf(KVN_RSS_RECORD* r) const;
+  bool SegmentUnchanged(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i);
+  void InPlaceMatch(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i);
+  void CompactSubSegmentMap(size_t index);
+  DWORD Progress(uint32_t kind, const wchar_t* name, uint32_t index, uint64_t size, uint64_t offset, uint64_t done);
+
+  const KVN_RSS_BUILD_PARAMS* params_;
+  KVN_RSS_BUILD_RESULT* result_;
+  KVN_RSS_PROGRESS_ROUTINE progress_;
+  void* user_;
+  uint32_t flags_ = 0;
+  uint32_t mode_ = 0;
+  uint64_t window_ = 0;
+  std::wstring root_, base_;
+  AlignedBuffer readBuffer_, previousBuffer_;  // allocated on first use
+  uint32_t rootSector_ = 512, baseSector_ = 512;
+  std::unique_ptr<BlockCache> cache_;  // modes 3 and 4
+  AlignedBuffer windowBuffer_;         // 17 pieces of 64 KiB for the rolling search
+  ReadAhead ahead_;
+  size_t readOrdinal_ = 0;  // files read so far, in the read-ahead's order
+  uint32_t workerCount_ = 1;
+  HANDLE jobsDone_ = nullptr;
+  KVN_LINKED_BUFFER* previous_ = nullptr;
+  std::vector<KVN_RSS_RECORD*> previousRecords_;
+  FileIdIndex previousIndex_;
+  KVN_LINKED_BUFFER* snapshot_ = nullptr;
+  KVN_LINKED_BUFFER* last_ = nullptr;
+  std::vector<KVN_RSS_RECORD*> records_;
+  std::vector<KVN_LINKED_BUFFER*> nodes_;
+  FileIdIndex index_;
+  std::vector<std::wstring> patterns_;
+  uint64_t processed_ = 0;
+};
+
+}  // namespace dth
