@@ -7,10 +7,10 @@
 #include <string>
 
 struct TServerLoginResult {
-  bool ok = false;           // closed with OK; false when cancelled or closed
-  std::wstring serverIp;     // the address logged in to (becomes MainServerIP)
-  std::uint16_t port = 0;    // the main-service port the login used
-  std::wstring password;     // the console password the main service accepted
+  bool ok = false;         // closed with OK; false when cancelled or closed
+  std::wstring serverIp;   // the address logged in to (becomes MainServerIP)
+  std::uint16_t port = 0;  // the main-service port the login used
+  std::wstring password;   // the console password the main service accepted
 };
 
 // Runs TFrmIPLogin modally over owner (null: the application window) with the program's

@@ -37,12 +37,12 @@ std::wstring IPSectionContent(std::wstring_view text);
 std::wstring IPSectionSetContent(std::wstring_view value);
 
 enum class KeyAction {
-  Default,          // normal editing
-  Drop,             // the character is not inserted
-  ToPreviousEnd,    // focus the previous section, caret at its end
-  ToNextStart,      // focus the next section, caret at 0
-  ToNextSelected,   // focus the next section, its text selected
-  InsertThenNext,   // insert the character, then focus the next section, its text selected
+  Default,         // normal editing
+  Drop,            // the character is not inserted
+  ToPreviousEnd,   // focus the previous section, caret at its end
+  ToNextStart,     // focus the next section, caret at 0
+  ToNextSelected,  // focus the next section, its text selected
+  InsertThenNext,  // insert the character, then focus the next section, its text selected
 };
 
 struct SectionState {

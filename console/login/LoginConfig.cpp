@@ -14,8 +14,7 @@ constexpr wchar_t kSection[] = L"config";
 }
 
 TLoginConfig TLoginConfig::ForProgram() {
-  const std::wstring file =
-      KSGlobalParams::DeploymentConfigFile(base::ExtractFilePath(base::ModuleFileName(nullptr)));
+  const std::wstring file = KSGlobalParams::DeploymentConfigFile(base::ExtractFilePath(base::ModuleFileName(nullptr)));
   // A deployment may choose its own key; an empty setting falls back to the default.
   std::string key;
   if (base::FileExists(file))

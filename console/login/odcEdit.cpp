@@ -67,11 +67,19 @@ LRESULT TodcInputSection::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
                                     ? odc::DecideKeyDown(static_cast<unsigned>(wp), s)
                                     : odc::DecideChar(static_cast<wchar_t>(wp), FJumpChar, DigitsOnly(), s);
   switch (action) {
-    case odc::KeyAction::Default: return Control::HandleMessage(msg, wp, lp);
-    case odc::KeyAction::Drop: return 0;
-    case odc::KeyAction::ToPreviousEnd: FPrev->FocusEnd(); return 0;
-    case odc::KeyAction::ToNextStart: FNext->FocusStart(); return 0;
-    case odc::KeyAction::ToNextSelected: FNext->FocusSelectAll(); return 0;
+    case odc::KeyAction::Default:
+      return Control::HandleMessage(msg, wp, lp);
+    case odc::KeyAction::Drop:
+      return 0;
+    case odc::KeyAction::ToPreviousEnd:
+      FPrev->FocusEnd();
+      return 0;
+    case odc::KeyAction::ToNextStart:
+      FNext->FocusStart();
+      return 0;
+    case odc::KeyAction::ToNextSelected:
+      FNext->FocusSelectAll();
+      return 0;
     case odc::KeyAction::InsertThenNext: {
       const LRESULT r = Control::HandleMessage(msg, wp, lp);
       FNext->FocusSelectAll();
@@ -253,22 +261,31 @@ LRESULT TodcCustomEdit::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       ReLayoutComponents();
       return r;
     }
-    case WM_NCPAINT: PaintFrame(); return 0;
+    case WM_NCPAINT:
+      PaintFrame();
+      return 0;
     case WM_ERASEBKGND: {
       RECT rc;
       GetClientRect(Handle(), &rc);
       FillRect(reinterpret_cast<HDC>(wp), &rc, brush_.get());
       return 1;
     }
-    case WM_SETFOCUS: FocusFirstSection(); return 0;
-    case WM_LBUTTONDOWN: FocusFirstSection(); return 0;
+    case WM_SETFOCUS:
+      FocusFirstSection();
+      return 0;
+    case WM_LBUTTONDOWN:
+      FocusFirstSection();
+      return 0;
     case WM_KEYDOWN:
-    case WM_CHAR: FocusFirstSection(); return 0;
+    case WM_CHAR:
+      FocusFirstSection();
+      return 0;
     case WM_COMMAND:
       // A section gaining or losing the focus repaints the frame in its focused look.
       if (HIWORD(wp) == EN_SETFOCUS || HIWORD(wp) == EN_KILLFOCUS) PaintFrame();
       break;
-    default: break;
+    default:
+      break;
   }
   return Control::HandleMessage(msg, wp, lp);
 }

@@ -82,8 +82,8 @@ void TFrmIPLogin::Create(HWND owner) {
   lblErrorMessage.SetVisible(false);
   btnOK.Create({self, {215, 202, 290, 227}, L"确定"});
   btnCancel.Create({self, {298, 202, 373, 227}, L"取消", ui::mrCancel});
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&Label1, &IPEdit1, &Label2, &edtPassword,
-                                                             &chkPasswordSaved, &lblErrorMessage, &btnOK, &btnCancel})
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&Label1, &IPEdit1, &Label2, &edtPassword, &chkPasswordSaved,
+                                                            &lblErrorMessage, &btnOK, &btnCancel})
     c->SetFont(font);
   IPEdit1.SetText(L"127.0.0.1");
   SetDefaultButton(&btnOK);

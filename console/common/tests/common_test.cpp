@@ -94,11 +94,10 @@ TEST(WindowsVersion, RealNumbersAreAskedForOnlyBehindTheCappedAnswer) {
     unsigned rtlMajor, rtlMinor;
     unsigned wantMajor, wantMinor;
   } cases[] = {
-      {6, 2, true, 10, 0, 10, 0},  // capped answer: the real one wins
-      {6, 2, false, 0, 0, 6, 2},   // the real one could not be read
-      {6, 1, true, 10, 0, 6, 1},   // Windows 7 is not capped
-      {5, 2, true, 10, 0, 5, 2},
-      {10, 0, true, 6, 2, 10, 0},  // a declared program gets the truth at once
+      {6, 2, true, 10, 0, 10, 0},                              // capped answer: the real one wins
+      {6, 2, false, 0, 0, 6, 2},                               // the real one could not be read
+      {6, 1, true, 10, 0, 6, 1},                               // Windows 7 is not capped
+      {5, 2, true, 10, 0, 5, 2},  {10, 0, true, 6, 2, 10, 0},  // a declared program gets the truth at once
   };
   for (const auto& c : cases) {
     const auto v = WinSysVer::ResolveVersion(c.major, c.minor, c.rtlOk, c.rtlMajor, c.rtlMinor);
@@ -136,8 +135,11 @@ TEST(OptionalStyle, SettingsSwitch) {
     const char* content;  // nullptr: no file
     bool enabled;
   } cases[] = {
-      {nullptr, true}, {"[UIStyle]\r\nEnabled=0\r\n", false}, {"[UIStyle]\r\nEnabled=1\r\n", true},
-      {"[Other]\r\nX=1\r\n", true}, {"[UIStyle]\r\nEnabled=abc\r\n", true},
+      {nullptr, true},
+      {"[UIStyle]\r\nEnabled=0\r\n", false},
+      {"[UIStyle]\r\nEnabled=1\r\n", true},
+      {"[Other]\r\nX=1\r\n", true},
+      {"[UIStyle]\r\nEnabled=abc\r\n", true},
   };
   for (const auto& c : cases) {
     DeleteFileW(file.c_str());

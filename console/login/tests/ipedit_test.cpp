@@ -61,15 +61,15 @@ TEST_F(IPEditTest, TypingRunsFromSectionToSection) {
     const wchar_t* text;  // GetText afterwards
     int focus;            // section with the focus afterwards
   } cases[] = {
-      {L"192", L"192.0.0.0", 1},             // the third digit moves on
+      {L"192", L"192.0.0.0", 1},  // the third digit moves on
       {L"192168110", L"192.168.110.0", 3},
-      {L"3.", L"3.0.0.0", 1},                // the separator moves on
-      {L".", L"0.0.0.0", 0},                 // ... but not from an empty section
+      {L"3.", L"3.0.0.0", 1},  // the separator moves on
+      {L".", L"0.0.0.0", 0},   // ... but not from an empty section
       {L"10.0.0.5", L"10.0.0.5", 3},
-      {L"1a.b2", L"1.2.0.0", 1},             // letters are dropped
+      {L"1a.b2", L"1.2.0.0", 1},  // letters are dropped
       {L"300", L"255.0.0.0", 1},
       {L"007.", L"7.0.0.0", 1},
-      {L"1.2.3.4.5", L"1.2.3.45", 3},        // no section after the last
+      {L"1.2.3.4.5", L"1.2.3.45", 3},  // no section after the last
   };
   for (const auto& c : cases) {
     edit.Clear();

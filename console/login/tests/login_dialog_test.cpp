@@ -21,8 +21,8 @@
 #include "ConsoleLogin.h"
 #include "untIPLogin.h"
 
-using testing_suite::StandinControl;
 using nlohmann::json;
+using testing_suite::StandinControl;
 
 namespace {
 
@@ -62,13 +62,13 @@ class LoginDialogTest : public ::testing::Test {
       std::wstring shown;
     };
     auto watch = std::make_shared<Watch>();
-    ui::testing::WhenWindowAppears(
-        [watch] { return watch->done ? nullptr : ui::testing::FindThreadWindow(L"提示"); },
-        [watch](HWND box) {
-          if (auto* f = dynamic_cast<TMessageForm*>(ui::Control::FromHandle(box))) watch->shown = f->MessageText();
-          PostMessageW(box, WM_CLOSE, 0, 0);
-        },
-        30000);
+    ui::testing::WhenWindowAppears([watch] { return watch->done ? nullptr : ui::testing::FindThreadWindow(L"提示"); },
+                                   [watch](HWND box) {
+                                     if (auto* f = dynamic_cast<TMessageForm*>(ui::Control::FromHandle(box)))
+                                       watch->shown = f->MessageText();
+                                     PostMessageW(box, WM_CLOSE, 0, 0);
+                                   },
+                                   30000);
     dlg.btnOKClick();
     ui::testing::Pump();
     watch->done = true;
@@ -141,14 +141,14 @@ TEST_F(LoginDialogTest, WrongPasswordShowsTheServersTextAndChangesNothing) {
 TEST_F(LoginDialogTest, LogsInToTheStandinAndRemembersAddressAndPassword) {
   TFrmIPLogin dlg(Config());
   dlg.Create();
-  ui::testing::WhenWindowAppears([&] { return IsWindowVisible(dlg.Handle()) ? dlg.btnOK.Handle() : nullptr; },
-                                 [&](HWND ok) {
-                                   Fill(dlg, kServer, std::wstring(L"  ") + kPassword, true);
-                                   ui::testing::Pump();
-                                   ui::Picture::CaptureWindow(dlg.Handle())
-                                       .SaveBmp(ui::testing::OutputPath(L"login_dialog.bmp"));
-                                   PostMessageW(ok, BM_CLICK, 0, 0);
-                                 });
+  ui::testing::WhenWindowAppears(
+      [&] { return IsWindowVisible(dlg.Handle()) ? dlg.btnOK.Handle() : nullptr; },
+      [&](HWND ok) {
+        Fill(dlg, kServer, std::wstring(L"  ") + kPassword, true);
+        ui::testing::Pump();
+        ui::Picture::CaptureWindow(dlg.Handle()).SaveBmp(ui::testing::OutputPath(L"login_dialog.bmp"));
+        PostMessageW(ok, BM_CLICK, 0, 0);
+      });
   ASSERT_EQ(dlg.ShowModal(), ui::mrOk);
   EXPECT_EQ(dlg.ServerIP(), kServer);
   EXPECT_EQ(Steps(), (std::vector<std::string>{"probe", "login", "lan"}));
@@ -228,8 +228,8 @@ TEST_F(LoginDialogTest, SilentServerAfterThreeProbesShowsTheAddressError) {
 }
 
 TEST_F(LoginDialogTest, SecondConsoleInTheLanIsRefused) {
-  StandinControl::Define("download", "TKnetDmMethods.CheckResManagerIpCanLogin", json::array({json::array({"ClientIP", "text"})}),
-                         "boolean", {{"result", false}});
+  StandinControl::Define("download", "TKnetDmMethods.CheckResManagerIpCanLogin",
+                         json::array({json::array({"ClientIP", "text"})}), "boolean", {{"result", false}});
   // Commands prepared on an open connection keep the old definition: start afresh.
   KavoNetDataSnapConn()->SetServerIP(kServer);
   auto dlg = Open();

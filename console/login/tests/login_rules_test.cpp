@@ -108,8 +108,8 @@ TEST(SectionKeys, WhatAKeyDoesAtTheEdges) {
       {"ctrl+v edits", true, 0x16, {0, 0, 0, 3, true, true}, KeyAction::Default},
   };
   for (const auto& c : cases) {
-    const KeyAction got = c.isChar ? odc::DecideChar(static_cast<wchar_t>(c.key), L'.', true, c.s)
-                                   : odc::DecideKeyDown(c.key, c.s);
+    const KeyAction got =
+        c.isChar ? odc::DecideChar(static_cast<wchar_t>(c.key), L'.', true, c.s) : odc::DecideKeyDown(c.key, c.s);
     EXPECT_EQ(got, c.want) << c.name;
   }
   // Without the digit filter a letter is typed like a digit.
@@ -150,7 +150,7 @@ class LoginConfigTest : public ::testing::Test {
 TEST_F(LoginConfigTest, RememberedPasswordIsDesHexWithTheDefaultKey) {
   TLoginConfig config(file_, TLoginConfig::kDefaultPasswordKey);
   EXPECT_EQ(config.ReadLoginConfig(L"MainServerIP"), L"");  // no file yet
-  config.SavePassword(L"admin123");                          // creates the folder
+  config.SavePassword(L"admin123");                         // creates the folder
   EXPECT_EQ(config.ReadLoginConfig(L"word"), L"304E277B6F189C30");
   EXPECT_EQ(config.LoadPassword(), L"admin123");
 
