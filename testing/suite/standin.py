@@ -15,6 +15,9 @@ Control protocol: one JSON object per line, one JSON answer per line.
    "result":kind|null,"reply":{...}}   adds or replaces a method
   {"cmd":"script","method":"Class.Method","behaviour":{...},"times":n?}
       behaviour keys: error {name,code,message}; delay_ms; drop; silent; callbacks [values]
+      "udp:19901" / "udp:19800" script the UDP probes: silent; answer (text sent instead)
+  Reply values: {"$arg":name}, {"$text":s}, {"$hex":h}, {"$bytes":{"size":n}}, {"$repeat":s,"count":n},
+  {"$if_arg":name,"equals":v,"then":x,"else":y} (x when the argument equals v, else y)
   {"cmd":"filters","service":"main","filters":null|"zlib"|"PC1"}
   {"cmd":"service","service":"main","up":false|true}
                                        stops a service (its port refuses, open connections
@@ -102,6 +105,9 @@ def materialise(spec, args):
             return bytes.fromhex(spec["$hex"])
         if "$repeat" in spec:
             return spec["$repeat"] * spec["count"]
+        if "$if_arg" in spec:
+            chosen = spec["then"] if args.get(spec["$if_arg"]) == spec["equals"] else spec["else"]
+            return materialise(chosen, args)
     return spec
 
 
@@ -362,8 +368,12 @@ class UdpHandler(socketserver.BaseRequestHandler):
                 sock.sendto(b"succed", self.client_address)
             return
         expect, answer = UDP_ANSWERS[port]
+        self.server.state.log(service="udp", event="probe", port=port, text=data.decode("latin-1"))
+        b = self.server.state.behaviour("udp:%d" % port)
+        if b.get("silent"):
+            return
         if data.strip() == expect:
-            sock.sendto(answer, self.client_address)
+            sock.sendto(b.get("answer", answer.decode()).encode("utf-8"), self.client_address)
 
 
 class UdpServer(socketserver.ThreadingUDPServer):

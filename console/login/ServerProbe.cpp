@@ -1,0 +1,16 @@
+#include "ServerProbe.h"
+
+#include "CommonUDPSender.h"
+#include "LogDebug.h"
+#include "base/Text.h"
+
+bool IsMasterServerOnLine(const std::wstring& ip) {
+  for (int attempt = 0; attempt < kProbeTries; ++attempt) {
+    const std::wstring answer = TCommonUDPSender::Get(ip, kProbePort, L"CKONLINE", kProbeTimeoutMs);
+    if (base::SameText(answer, L"HELLO")) {
+      Trace2File(L"服务器IP：%s", ip);
+      return true;
+    }
+  }
+  return false;
+}
