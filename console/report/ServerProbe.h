@@ -1,0 +1,13 @@
+#pragma once
+// The console's server probe: does a main server answer at this address?
+#include <atomic>
+#include <string>
+
+namespace ksreport {
+
+// Up to 3 tries of "CKONLINE" to UDP 19901 of ip, each awaiting one reply for up to 5000 ms; true
+// at the first reply "HELLO" (any case), which is logged to the log file. A raised stop flag ends
+// the probe (false) before the next try.
+bool IsMasterServerOnLine(const std::wstring& ip, const std::atomic<bool>* stop = nullptr);
+
+}  // namespace ksreport
