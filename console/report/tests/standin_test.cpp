@@ -43,6 +43,10 @@ class ReportStandinTest : public ::testing::Test {
     ini.UpdateFile();
   }
   void SetUp() override {
+    // A new module-wide main-service connection, so no command prepared by an earlier test
+    // outlives the methods that this one defines.
+    ServiceMethodsUnit::Finalize();
+    ManagerDataSnapDefaultServerIp = kHost;
     StandinControl::Reset();
     StandinControl::Define("download", "TKnetDmMethods.RegisteCallBackIp",
                            json::array({json::array({"ClientIP", "text"}), json::array({"RegValidTime", "int32"})}),
@@ -72,7 +76,7 @@ TEST_F(ReportStandinTest, KeepAliveRegistersEveryLocalAddressAfterTheProbe) {
   keepAlive.Wait();
   const auto addresses = TGlobalRoutines::GetLocalIPAddresses();
   std::vector<json> expected;
-  for (const auto& a : addresses->Items()) expected.push_back(json::array({base::WideToUtf8(a), 30}));
+  for (const auto& a : addresses->Items()) expected.push_back({{"ClientIP", base::WideToUtf8(a)}, {"RegValidTime", 30}});
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(Calls("TKnetDmMethods.RegisteCallBackIp"), expected);
 }
@@ -120,9 +124,11 @@ TEST_F(ReportStandinTest, KeepAliveTickNeverWaitsForTheProbe) {
 TEST_F(ReportStandinTest, GroupIdFromTheMainService) {
   DefineNetBarInfo("NetBarName=A B&gid=1001&x=1");
   EXPECT_EQ(GetGidFromManager(), L"1001");
-  DefineNetBarInfo("NetBarName=A&x=1");
-  EXPECT_EQ(GetGidFromManager(), L"");
   StandinControl::Service("main", false);
+  EXPECT_EQ(GetGidFromManager(), L"");
+  // Back again (the next call reconnects and prepares anew), now without a group id.
+  StandinControl::Service("main", true);
+  DefineNetBarInfo("NetBarName=A&x=1");
   EXPECT_EQ(GetGidFromManager(), L"");
 }
 
