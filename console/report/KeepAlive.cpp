@@ -3,7 +3,7 @@
 #include "KSGlobalRoutines.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "LogDebug.h"
-#include "ServerProbe.h"
+#include "MasterServerProbe.h"
 #include "base/Error.h"
 #include "base/StringList.h"
 

@@ -14,7 +14,7 @@
 #include "KSGlobalRoutines.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "KeepAlive.h"
-#include "ServerProbe.h"
+#include "MasterServerProbe.h"
 #include "ServiceMethods.h"
 #include "StandinControl.h"
 #include "UsageReport.h"
@@ -38,9 +38,7 @@ class ReportStandinTest : public ::testing::Test {
     KavoNetDataSnapDefaultServerIp = kHost;
     const std::wstring file = KSGlobalParams::DeploymentConfigFile(GlobalParams().AppPath());
     CreateDirectoryW(file.substr(0, file.rfind(L'\\')).c_str(), nullptr);
-    TMemIniFile ini(file);
-    ini.WriteString(L"report", L"Host", base::AnsiToWide(kReportHost));
-    ini.UpdateFile();
+    TIniFile(file).WriteString(L"report", L"Host", base::AnsiToWide(kReportHost));
   }
   void SetUp() override {
     // A new module-wide main-service connection, so no command prepared by an earlier test

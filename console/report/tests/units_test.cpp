@@ -118,9 +118,9 @@ TEST(GetGID, ReadsTheRegistryValue) {
 }
 
 TEST(FirstSetupState, TrueOnlyTheFirstTime) {
+  // Other test programs keep settings in the same file: remove only this key.
   const std::wstring file = KSGlobalParams::DeploymentConfigFile(GlobalParams().AppPath());
-  DeleteFileW(file.c_str());
-  RemoveDirectoryW(file.substr(0, file.rfind(L'\\')).c_str());
+  if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) TIniFile(file).DeleteKey(L"appstate", L"state");
   EXPECT_TRUE(GetFirstSetupState());
   EXPECT_FALSE(GetFirstSetupState());
   EXPECT_EQ(TMemIniFile(file).ReadString(L"appstate", L"state", L""), L"enabled");

@@ -1,5 +1,6 @@
 #pragma once
-// The console's server probe: does a main server answer at this address?
+// The keep-alive's server probe: does a main server answer at this address? (The login dialog
+// has the same probe; this one can be told to stop, so the console need not wait for it at exit.)
 #include <atomic>
 #include <string>
 

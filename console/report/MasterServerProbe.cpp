@@ -1,4 +1,4 @@
-#include "ServerProbe.h"
+#include "MasterServerProbe.h"
 
 #include "CommonUDPSender.h"
 #include "LogDebug.h"
