@@ -23,6 +23,7 @@ while [ ! -f "$tmp/ready" ]; do
   # Another run on this machine holds the fixed ports: wait for it (up to 5 minutes).
   if ! kill -0 "$pid" 2>/dev/null && grep -q "Address already in use" "$tmp/standin.log" && [ "$busy" -lt 300 ]; then
     busy=$((busy + 1))
+    i=0
     sleep 1
     start
     continue

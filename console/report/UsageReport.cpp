@@ -1,0 +1,43 @@
+#include "UsageReport.h"
+
+#include "DSSubmitAgent.h"
+#include "KSGlobalParams.h"
+#include "ServiceMethods.h"
+#include "base/FileSystem.h"
+#include "base/Format.h"
+#include "base/IniFiles.h"
+#include "base/StringList.h"
+#include "base/Text.h"
+
+std::wstring GetGidFromManager() {
+  TStringList items;
+  items.SetDelimiter(L'&');
+  items.SetStrictDelimiter(true);
+  items.SetDelimitedText(GrobalServiceMethodsModule()->GetNetBarInfo(true));
+  return items.Values(L"gid");
+}
+
+bool GetFirstSetupState() {
+  const std::wstring file = KSGlobalParams::DeploymentConfigFile(GlobalParams().AppPath());
+  base::ForceDirectories(base::ExtractFilePath(file));
+  TIniFile ini(file);
+  if (ini.ValueExists(L"appstate", L"state")) return false;
+  ini.WriteString(L"appstate", L"state", L"enabled");
+  return true;
+}
+
+void TUsageReport::Start() { FLoginTick = FSendTick = tickCount(); }
+
+UINT TUsageReport::Tick() {
+  if (FGid.empty()) FGid = getGid();
+  if (FGid.empty()) return kNoGidIntervalMs;
+  const int firstRun = firstSetupState() ? 1 : 0;
+  const int event = FFirstSend ? 1 : 2;
+  FFirstSend = false;
+  const std::uint32_t now = tickCount();
+  const std::uint32_t dt = TickDuration(FLoginTick, now) / 1000;
+  const std::uint32_t t = TickDuration(FSendTick, now) / 1000;
+  FSendTick = now;
+  send(FGid, kProduct, base::Format(L"first_run=%d&event=%d&dt=%u&t=%u", firstRun, event, dt, t));
+  return kIntervalMs;
+}
