@@ -162,6 +162,28 @@ struct Process {
   }
 };
 
+// A top-level window of the process with the caption (any window of it for an empty caption).
+HWND WindowOf(DWORD pid, const std::wstring& caption) {
+  struct Search {
+    DWORD pid;
+    const std::wstring* caption;
+    HWND found;
+  } s{pid, &caption, nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM lp) WINAPI -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (owner == s->pid && (s->caption->empty() || console_test::WindowText(h) == *s->caption)) {
+          s->found = h;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
 // A top-level window of this test that counts the wake messages it gets.
 class WakeListener {
  public:
@@ -207,7 +229,7 @@ TEST(ConsoleProcess, SecondStartWakesTheRunningConsoleAndExitsZero) {
   EXPECT_EQ(code, 0u);
   ui::testing::Pump();
   EXPECT_EQ(listener.count, 1);
-  EXPECT_EQ(console_test::FindTopWindow(L"Velora资源管理助手 - 登录"), nullptr);
+  EXPECT_EQ(WindowOf(second.pi.dwProcessId, L""), nullptr);
   CloseHandle(held);
 }
 
@@ -217,12 +239,12 @@ TEST(ConsoleProcess, CancellingTheLoginExitsZeroWithNoWindowLeft) {
   HWND login = nullptr;
   ASSERT_TRUE(ui::testing::PumpUntil(
       [&] {
-        login = console_test::FindTopWindow(L"Velora资源管理助手 - 登录");
+        login = WindowOf(console.pi.dwProcessId, L"Velora资源管理助手 - 登录");
         return login && IsWindowVisible(login);
       },
       60000));
   // The main window exists but stays hidden during the login.
-  HWND main = console_test::FindTopWindow(L"Velora服务控制台");
+  HWND main = WindowOf(console.pi.dwProcessId, L"Velora服务控制台");
   ASSERT_NE(main, nullptr);
   EXPECT_FALSE(IsWindowVisible(main));
   HWND cancel = console_test::FindChildByText(login, L"取消");
@@ -231,6 +253,5 @@ TEST(ConsoleProcess, CancellingTheLoginExitsZeroWithNoWindowLeft) {
   DWORD code = 1234;
   ASSERT_TRUE(console.WaitExit(30000, code));
   EXPECT_EQ(code, 0u);
-  EXPECT_EQ(console_test::FindTopWindow(L"Velora服务控制台"), nullptr);
-  EXPECT_EQ(console_test::FindTopWindow(L"Velora资源管理助手 - 登录"), nullptr);
+  EXPECT_EQ(WindowOf(console.pi.dwProcessId, L""), nullptr);
 }
