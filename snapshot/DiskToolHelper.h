@@ -187,9 +187,9 @@ enum : uint32_t {
 
 // Non-zero result cancels the build with that value as its error.
 typedef uint32_t(KVN_API* KVN_RSS_PROGRESS_ROUTINE)(void* userValue, uint32_t kind, const wchar_t* name,
-                                                     uint32_t recordIndex, uint32_t sizeLow, uint32_t sizeHigh,
-                                                     uint32_t offsetLow, uint32_t offsetHigh, uint32_t doneLow,
-                                                     uint32_t doneHigh, KVN_RSS_BUILD_RESULT* result);
+                                                    uint32_t recordIndex, uint32_t sizeLow, uint32_t sizeHigh,
+                                                    uint32_t offsetLow, uint32_t offsetHigh, uint32_t doneLow,
+                                                    uint32_t doneHigh, KVN_RSS_BUILD_RESULT* result);
 
 typedef void*(KVN_API* KVN_ALLOC_MEMORY)(uint32_t size);
 typedef void(KVN_API* KVN_FREE_MEMORY)(void* block);
@@ -197,8 +197,7 @@ typedef KVN_LINKED_BUFFER*(KVN_API* KVN_ALLOC_LINKED_BUFFER)(uint32_t capacity);
 typedef void(KVN_API* KVN_FREE_LINKED_BUFFER)(KVN_LINKED_BUFFER* chain);
 typedef void*(KVN_API* KVN_FLATTEN_LINKED_BUFFER)(KVN_LINKED_BUFFER* chain);
 typedef uint64_t(KVN_API* KVN_GET_LINKED_BUFFER_LENGTH)(KVN_LINKED_BUFFER* chain, uint32_t* nodeCount);
-typedef uint32_t(KVN_API* KVN_OPEN_BUFFER_CURSOR)(KVN_BUFFER_CURSOR* cursor, KVN_LINKED_BUFFER* chain,
-                                                   uint32_t offset);
+typedef uint32_t(KVN_API* KVN_OPEN_BUFFER_CURSOR)(KVN_BUFFER_CURSOR* cursor, KVN_LINKED_BUFFER* chain, uint32_t offset);
 typedef uint32_t(KVN_API* KVN_SEEK_BUFFER_CURSOR)(KVN_BUFFER_CURSOR* cursor, uint32_t offset);
 typedef void(KVN_API* KVN_CLOSE_BUFFER_CURSOR)(KVN_BUFFER_CURSOR* cursor);
 typedef uint32_t(KVN_API* KVN_ADVANCE_BUFFER_CURSOR)(KVN_BUFFER_CURSOR* cursor, uint32_t count);

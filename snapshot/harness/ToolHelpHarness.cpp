@@ -55,8 +55,8 @@ std::string LastShutdownLine() {
   _snwprintf(name, 63, L"TOOLHELP_%02u.log", now.wDay);
   name[63] = 0;
   const std::wstring path = folder + L"Log\\ToolHelpHarness\\Core\\" + name;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {};
   std::string text;
   char buffer[65536];
@@ -67,7 +67,8 @@ std::string LastShutdownLine() {
   if (at == std::string::npos) return {};
   const size_t start = text.rfind('\n', at);
   const size_t end = text.find('\r', at);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end == std::string::npos ? std::string::npos : end - start - 1);
 }
 
 }  // namespace
@@ -85,7 +86,8 @@ int main() {
   gTable = &lib.routines;
 
   std::vector<HANDLE> threads;
-  for (uintptr_t t = 1; t <= 8; ++t) threads.push_back(CreateThread(nullptr, 0, AllocWorker, reinterpret_cast<void*>(t), 0, nullptr));
+  for (uintptr_t t = 1; t <= 8; ++t)
+    threads.push_back(CreateThread(nullptr, 0, AllocWorker, reinterpret_cast<void*>(t), 0, nullptr));
   WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
   int failures = 0;
   for (HANDLE h : threads) {

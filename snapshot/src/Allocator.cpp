@@ -85,7 +85,8 @@ void DestroyBlockPool(BlockPool* pool) {
 void* PoolAlloc(BlockPool* pool, uint32_t size) {
   EventLockGuard guard(pool->lock);
   if (ListEmpty(pool->freeList)) {
-    auto* chunk = static_cast<uint8_t*>(VirtualAlloc(nullptr, pool->chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    auto* chunk =
+        static_cast<uint8_t*>(VirtualAlloc(nullptr, pool->chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (!chunk) return nullptr;
     ListPushBack(pool->chunks, reinterpret_cast<Link*>(chunk));
     uint8_t* p = chunk + 8;

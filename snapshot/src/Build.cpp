@@ -52,9 +52,7 @@ void FileIdIndex::Build(const std::vector<KVN_RSS_RECORD*>& records) {
   for (KVN_RSS_RECORD* r : records) buckets_[BucketOf(r->FileId)].push_back(r);
 }
 
-size_t FileIdIndex::BucketOf(const uint32_t id[4]) const {
-  return (id[0] ^ id[1] ^ id[2] ^ id[3]) % buckets_.size();
-}
+size_t FileIdIndex::BucketOf(const uint32_t id[4]) const { return (id[0] ^ id[1] ^ id[2] ^ id[3]) % buckets_.size(); }
 
 KVN_RSS_RECORD* FileIdIndex::Find(const uint32_t id[4], const KVN_RSS_RECORD* except) const {
   if (buckets_.empty()) return nullptr;
@@ -93,8 +91,7 @@ DWORD Builder::CheckParams() {
 DWORD Builder::Progress(uint32_t kind, const wchar_t* name, uint32_t index, uint64_t size, uint64_t offset,
                         uint64_t done) {
   if (!progress_) return 0;
-  if (kind == KVN_PROGRESS_FOLDER)
-    return progress_(user_, kind, name, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, result_);
+  if (kind == KVN_PROGRESS_FOLDER) return progress_(user_, kind, name, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, result_);
   return progress_(user_, kind, name, index, static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32),
                    static_cast<uint32_t>(offset), static_cast<uint32_t>(offset >> 32), static_cast<uint32_t>(done),
                    static_cast<uint32_t>(done >> 32), result_);
@@ -108,13 +105,20 @@ DWORD Builder::Prepare() {
   window_ = params_->Window;
   root_ = WithBackslash(params_->RootPath);
   if (params_->BasePath) base_ = WithBackslash(params_->BasePath);
-  if (!readBuffer_.Allocate(kMiB) || !previousBuffer_.Allocate(kMiB)) return GetLastError();
+  if (mode_ >= 3) {
+    cache_ = std::make_unique<BlockCache>();
+    if (!cache_->Create(window_) || !windowBuffer_.Allocate(17 * kSubSegmentSize)) return GetLastError();
+  }
+  rootSector_ = SectorSizeOf(root_);
+  if (!base_.empty()) baseSector_ = SectorSizeOf(base_);
   SYSTEM_INFO si;
   GetSystemInfo(&si);
   const uint32_t n = si.dwNumberOfProcessors;
   workerCount_ = n <= 1 ? 1 : (n == 2 ? 2 : (3 * n / 4 > 16 ? 16 : 3 * n / 4));
-  jobsDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!jobsDone_) return GetLastError();
+  if (mode_ >= 4) {
+    jobsDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!jobsDone_) return GetLastError();
+  }
   return 0;
 }
 
@@ -246,11 +250,11 @@ void Builder::ResolveCollisions() {
     Trace(L"[WARNING] File ID collision found on '%ls' with '%ls'.\n", NameOf(r).c_str(), NameOf(other).c_str());
     const auto* c = reinterpret_cast<const uint8_t*>(current);
     const auto* a = reinterpret_cast<const uint8_t*>(r->FileId);
-    Trace(L"[WARNING] Current={%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}, "
-          L"Alternate={%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-          current[0], current[1] & 0xFFFF, current[1] >> 16, c[8], c[9], c[10], c[11], c[12], c[13], c[14], c[15],
-          r->FileId[0], r->FileId[1] & 0xFFFF, r->FileId[1] >> 16, a[8], a[9], a[10], a[11], a[12], a[13], a[14],
-          a[15]);
+    Trace(
+        L"[WARNING] Current={%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}, "
+        L"Alternate={%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+        current[0], current[1] & 0xFFFF, current[1] >> 16, c[8], c[9], c[10], c[11], c[12], c[13], c[14], c[15],
+        r->FileId[0], r->FileId[1] & 0xFFFF, r->FileId[1] >> 16, a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
   }
   if (changed) index_.Build(records_);
 }
@@ -296,8 +300,6 @@ void Builder::CompactSubSegmentMap(size_t index) {
 DWORD Builder::ReadNewFile(size_t index, KVN_RSS_RECORD* r) {
   if (r->FileSize == 0) return 0;
   const std::wstring name = NameOf(r);
-  UnbufferedReader reader;
-  if (const DWORD e = reader.Open(root_ + name)) return e;
   uint32_t* crc = Crc32Entries(r);
   uint32_t* entropy = EntropyEntries(r);
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;
@@ -307,19 +309,34 @@ DWORD Builder::ReadNewFile(size_t index, KVN_RSS_RECORD* r) {
                                  offset, processed_ + offset))
       return e;
     const uint32_t length = SegmentLength(r->FileSize, i);
-    uint32_t got = 0;
-    if (const DWORD e = reader.ReadAt(offset, kMiB, readBuffer_.data(), &got)) return e;
-    if (got != length) return ERROR_READ_FAULT;
-    crc[i] = Crc32(readBuffer_.data(), length);
+    const ReadAhead::Segment segment = ahead_.Next(readOrdinal_);
+    if (segment.record != index || segment.index != i || segment.length != length) return ERROR_INTERNAL_ERROR;
+    if (segment.error) return segment.error;
+    crc[i] = Crc32(segment.data, length);
     if (entropy) {
       for (uint32_t k = 0; k * kSubSegmentSize < length; ++k) {
         const uint32_t from = k * kSubSegmentSize;
         entropy[16 * i + k] =
-            EntropySum(readBuffer_.data() + from, length - from < kSubSegmentSize ? length - from : kSubSegmentSize);
+            EntropySum(segment.data + from, length - from < kSubSegmentSize ? length - from : kSubSegmentSize);
       }
     }
+    ahead_.Done(readOrdinal_);
   }
+  ++readOrdinal_;
   return 0;
+}
+
+KVN_RSS_RECORD* Builder::PreviousOf(KVN_RSS_RECORD* r) const {
+  KVN_RSS_RECORD* prev = previous_ ? previousIndex_.Find(r->FileId, nullptr) : nullptr;
+  return prev && IsFolder(prev) ? nullptr : prev;
+}
+
+// Whether ProcessFile will read the file: the read-ahead must ask for exactly these, in order.
+bool Builder::WillRead(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev) const {
+  if (r->FileSize == 0) return false;
+  if ((flags_ & KVN_BUILD_HASH_ALL) || !prev) return true;
+  const bool same = r->FileSize == prev->FileSize && r->LastWriteTime == prev->LastWriteTime;
+  return !same || (EntropyEntries(r) && !EntropyEntries(prev));
 }
 
 void Builder::InPlaceMatch(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i) {
@@ -392,6 +409,7 @@ DWORD Builder::ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev
     if (prev->FileSize != 0) ++result_->ChangedFiles;
     return 0;
   }
+  if (mode_ >= 3) cache_->Clear();
   SearchState state(*this, index, r, prev);
   uint64_t changed = 0;
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;
@@ -404,6 +422,7 @@ DWORD Builder::ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev
     changed += length;
     ++result_->ChangedSegments;
     if (mode_ != 0 && length == kMiB && prev->FileSize >= 0x110000) {
+      if (mode_ >= 4 && !readBuffer_.data() && !readBuffer_.Allocate(kMiB)) return GetLastError();
       bool found = false;
       if (const DWORD e = state.Search(i, &found)) return e;
       if (found) continue;
@@ -441,18 +460,23 @@ KVN_LINKED_BUFFER* Builder::Run() {
   if (!e) {
     ResolveCollisions();
     if (previous_) CountRemoved();
+    std::vector<ReadAhead::File> reads;
+    for (size_t i = 0; i < records_.size(); ++i) {
+      KVN_RSS_RECORD* r = records_[i];
+      if (!IsFolder(r) && WillRead(r, PreviousOf(r))) reads.push_back({root_ + NameOf(r), r->FileSize, i});
+    }
+    if (!reads.empty()) e = ahead_.Start(std::move(reads), rootSector_);
     for (size_t i = 0; i < records_.size() && !e; ++i) {
       KVN_RSS_RECORD* r = records_[i];
       if (IsFolder(r)) continue;
-      KVN_RSS_RECORD* prev = previous_ ? previousIndex_.Find(r->FileId, nullptr) : nullptr;
-      if (prev && IsFolder(prev)) prev = nullptr;
-      e = ProcessFile(i, r, prev);
+      e = ProcessFile(i, r, PreviousOf(r));
       if (!e) {
         CompactSubSegmentMap(i);
         processed_ += r->FileSize;
       }
     }
   }
+  ahead_.Stop();
   if (!e && params_->OutputPath) {
     e = WriteChainToFile(params_->OutputPath, snapshot_,
                          reinterpret_cast<KVN_RSS_HEADER*>(snapshot_->Data)->TotalLength);

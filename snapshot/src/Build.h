@@ -2,11 +2,14 @@
 // BuildResSnapshot: the folder walk, the checksums and the reuse of a previous snapshot.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../DiskToolHelper.h"
+#include "BlockCache.h"
 #include "FileIo.h"
+#include "ReadAhead.h"
 #include "SnapshotFormat.h"
 
 namespace dth {
@@ -54,6 +57,8 @@ class Builder {
   void CountRemoved();
   DWORD ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev);
   DWORD ReadNewFile(size_t index, KVN_RSS_RECORD* r);
+  bool WillRead(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev) const;
+  KVN_RSS_RECORD* PreviousOf(KVN_RSS_RECORD* r) const;
   bool SegmentUnchanged(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i);
   void InPlaceMatch(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i);
   void CompactSubSegmentMap(size_t index);
@@ -67,7 +72,12 @@ class Builder {
   uint32_t mode_ = 0;
   uint64_t window_ = 0;
   std::wstring root_, base_;
-  AlignedBuffer readBuffer_, previousBuffer_;
+  AlignedBuffer readBuffer_, previousBuffer_;  // allocated on first use
+  uint32_t rootSector_ = 512, baseSector_ = 512;
+  std::unique_ptr<BlockCache> cache_;  // modes 3 and 4
+  AlignedBuffer windowBuffer_;         // 17 pieces of 64 KiB for the rolling search
+  ReadAhead ahead_;
+  size_t readOrdinal_ = 0;  // files read so far, in the read-ahead's order
   uint32_t workerCount_ = 1;
   HANDLE jobsDone_ = nullptr;
   KVN_LINKED_BUFFER* previous_ = nullptr;

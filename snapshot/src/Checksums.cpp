@@ -44,7 +44,28 @@ inline uint32_t Load32(const uint8_t* p) {
 
 const std::array<uint32_t, 256> kByteWeight = MakeWeights();
 
+uint32_t Crc32FoldClmul(uint32_t crc, const uint8_t* p, size_t size);
+bool CpuHasClmul();
+
+namespace {
+// Chosen once: the carry-less multiply path where the processor has it.
+const bool kUseClmul = CpuHasClmul();
+}  // namespace
+
+uint32_t Crc32UpdateTable(uint32_t crc, const void* data, size_t size);
+
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  if (kUseClmul && size >= 64) {
+    const size_t bulk = size & ~size_t{15};
+    crc = Crc32FoldClmul(crc, p, bulk);
+    p += bulk;
+    size -= bulk;
+  }
+  return Crc32UpdateTable(crc, p, size);
+}
+
+uint32_t Crc32UpdateTable(uint32_t crc, const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   // Slicing-by-16: four words per step, each byte through its own table.
   while (size >= 16) {
@@ -90,9 +111,9 @@ constexpr uint32_t kMd5K[64] = {
     0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-constexpr int kMd5R[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
-                           14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                           4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+constexpr int kMd5R[64] = {7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+                           14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+                           4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
 
 inline uint32_t Rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
 

@@ -11,6 +11,8 @@ namespace dth {
 constexpr uint32_t Crc32Init() { return 0xFFFFFFFFu; }
 uint32_t Crc32Update(uint32_t state, const void* data, size_t size);
 constexpr uint32_t Crc32Final(uint32_t state) { return ~state; }
+// The same CRC by tables only (the reference the faster path is tested against).
+uint32_t Crc32UpdateTable(uint32_t state, const void* data, size_t size);
 inline uint32_t Crc32(const void* data, size_t size) { return Crc32Final(Crc32Update(Crc32Init(), data, size)); }
 
 // Weight of one byte in the entropy checksum.

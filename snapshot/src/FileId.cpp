@@ -27,12 +27,12 @@ void MakeFileId(uint8_t id[16], const wchar_t* path) {
     Md5(nullptr, 0, id);
     return;
   }
-  const int n = WideCharToMultiByte(CP_ACP, 0, upper.data(), static_cast<int>(upper.size()), nullptr, 0, nullptr,
-                                    nullptr);
+  const int n =
+      WideCharToMultiByte(CP_ACP, 0, upper.data(), static_cast<int>(upper.size()), nullptr, 0, nullptr, nullptr);
   if (n <= 0) return;
   std::string ansi(static_cast<size_t>(n), '\0');
-  if (WideCharToMultiByte(CP_ACP, 0, upper.data(), static_cast<int>(upper.size()), ansi.data(), n, nullptr,
-                          nullptr) != n)
+  if (WideCharToMultiByte(CP_ACP, 0, upper.data(), static_cast<int>(upper.size()), ansi.data(), n, nullptr, nullptr) !=
+      n)
     return;
   Md5(ansi.data(), ansi.size(), id);
 }

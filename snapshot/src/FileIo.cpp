@@ -7,7 +7,13 @@
 
 namespace dth {
 
-uint32_t SectorSizeOf(const std::wstring& path) {
+namespace {
+
+// Sector sizes of drive-letter volumes, asked once per process: the volume queries are slow under Wine.
+SRWLOCK gSectorLock = SRWLOCK_INIT;
+uint32_t gSectorByDrive[26];
+
+uint32_t QuerySectorSize(const std::wstring& path) {
   wchar_t volume[MAX_PATH + 1];
   DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
   if (GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1) &&
@@ -15,6 +21,24 @@ uint32_t SectorSizeOf(const std::wstring& path) {
       bytesPerSector >= 512 && (bytesPerSector & (bytesPerSector - 1)) == 0 && bytesPerSector <= 0x10000)
     return bytesPerSector;
   return 512;
+}
+
+}  // namespace
+
+uint32_t SectorSizeOf(const std::wstring& path) {
+  const bool driveLetter = path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/') &&
+                           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+  if (!driveLetter) return QuerySectorSize(path);
+  const int drive = (path[0] | 0x20) - L'a';
+  AcquireSRWLockShared(&gSectorLock);
+  uint32_t sector = gSectorByDrive[drive];
+  ReleaseSRWLockShared(&gSectorLock);
+  if (sector) return sector;
+  sector = QuerySectorSize(path);
+  AcquireSRWLockExclusive(&gSectorLock);
+  gSectorByDrive[drive] = sector;
+  ReleaseSRWLockExclusive(&gSectorLock);
+  return sector;
 }
 
 DWORD CreateFolderTree(const std::wstring& folder) {
@@ -70,10 +94,10 @@ DWORD ReadOnce(HANDLE file, uint64_t offset, void* buffer, uint32_t count, uint3
 
 }  // namespace
 
-DWORD UnbufferedReader::Open(const std::wstring& path) {
+DWORD UnbufferedReader::Open(const std::wstring& path, uint32_t sectorSize) {
   file_.reset(OpenForReading(path, true));
   if (!file_) return GetLastError();
-  sector_ = SectorSizeOf(path);
+  sector_ = sectorSize ? sectorSize : SectorSizeOf(path);
   return 0;
 }
 
@@ -174,8 +198,7 @@ DWORD ReadFileToBlock(const std::wstring& path, uint8_t** block, uint32_t* sizeO
 DWORD ReadFileAt(const std::wstring& path, uint64_t offset, uint32_t count, void* buffer, uint32_t* bytesRead) {
   *bytesRead = 0;
   const uint32_t sector = SectorSizeOf(path);
-  const bool aligned = offset % sector == 0 && count % sector == 0 &&
-                       reinterpret_cast<uintptr_t>(buffer) % sector == 0;
+  const bool aligned = offset % sector == 0 && count % sector == 0 && reinterpret_cast<uintptr_t>(buffer) % sector == 0;
   UniqueFile file(OpenForReading(path, aligned));
   if (!file) return GetLastError();
   return ReadOnce(file.get(), offset, buffer, count, bytesRead);
@@ -184,7 +207,8 @@ DWORD ReadFileAt(const std::wstring& path, uint64_t offset, uint32_t count, void
 DWORD SetFileLength(const std::wstring& path, uint64_t length) {
   const DWORD flags = length % 512 == 0 ? FILE_FLAG_NO_BUFFERING : FILE_ATTRIBUTE_NORMAL;
   auto open = [&] {
-    return UniqueFile(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr));
+    return UniqueFile(
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr));
   };
   UniqueFile file = open();
   if (!file && GetLastError() == ERROR_ACCESS_DENIED) {

@@ -45,7 +45,8 @@ class AlignedBuffer {
 // A file opened for unbuffered reading; reads whole sectors into aligned memory.
 class UnbufferedReader {
  public:
-  DWORD Open(const std::wstring& path);
+  // sectorSize 0 asks the volume; callers that read many files of one volume pass it once known.
+  DWORD Open(const std::wstring& path, uint32_t sectorSize = 0);
   // Reads up to count bytes at offset (a multiple of the sector size) into an aligned buffer
   // that has room for count rounded up to the sector size.
   DWORD ReadAt(uint64_t offset, uint32_t count, void* alignedBuffer, uint32_t* bytesRead);

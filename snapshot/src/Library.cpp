@@ -281,6 +281,7 @@ extern "C" uint32_t KVN_API KVN_TOOLHELP_Initialize(KVN_TOOLHELP_ROUTINES* routi
 extern "C" void KVN_API KVN_TOOLHELP_Release(void) {
   using namespace dth;
   AcquireSRWLockExclusive(&gEntryLock);
-  if (gRefCount-- == 1) Shutdown();
+  // An unmatched Release leaves the count at zero, so the next Initialize still starts the library.
+  if (gRefCount > 0 && --gRefCount == 0) Shutdown();
   ReleaseSRWLockExclusive(&gEntryLock);
 }

@@ -92,6 +92,8 @@ DWORD WINAPI WriterMain(void* arg) {
   DWORD lastCheck = GetTickCount();
   for (;;) {
     WaitForSingleObject(log->wake.get(), log->checkPeriodMs);
+    // Read before draining: every line queued before Close set the flag is then written.
+    const bool stopping = log->stop.load();
     while (LogItem* item = PopItem(log)) {
       if (log->flags & kLogStdout) fputs(item->text, stdout);
       // A file that could not be reopened after a roll or a new day is retried before each line.
@@ -109,7 +111,7 @@ DWORD WINAPI WriterMain(void* arg) {
       if (log->file) fflush(log->file);
       CheckDay(log);
     }
-    if (log->stop.load()) return 0;
+    if (stopping) return 0;
   }
 }
 
@@ -189,8 +191,8 @@ void WriteV(Log* log, const wchar_t* format, va_list args) {
   SYSTEMTIME now;
   log->localTime(&now);
   const uint32_t sequence = log->sequence.fetch_add(1) + 1;
-  int prefix = _snprintf(item->text, 56, "%u\t%2u:%02u:%02u.%03u [%u] ", sequence, now.wHour, now.wMinute,
-                         now.wSecond, now.wMilliseconds, static_cast<unsigned>(log->processId));
+  int prefix = _snprintf(item->text, 56, "%u\t%2u:%02u:%02u.%03u [%u] ", sequence, now.wHour, now.wMinute, now.wSecond,
+                         now.wMilliseconds, static_cast<unsigned>(log->processId));
   if (prefix < 0) prefix = 0;
   WideCharToMultiByte(CP_ACP, 0, message, n, item->text + prefix, ansiLength, nullptr, nullptr);
   item->text[prefix + ansiLength] = 0;

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#include <atomic>
+
+#include "Allocator.h"
+#include "BlockCache.h"
 #include "Build.h"
+#include "WorkerPool.h"
 #include "Checksums.h"
 #include "SnapshotFormat.h"
 
@@ -16,14 +21,20 @@ constexpr uint32_t kNoEntropy = 0xFFFFFFFFu;
 SearchState::SearchState(Builder& builder, size_t index, KVN_RSS_RECORD* record, KVN_RSS_RECORD* previous)
     : b_(builder), index_(index), r_(record), prev_(previous) {}
 
-DWORD SearchState::ReadPrevious(uint64_t offset, uint32_t count, const uint8_t** data) {
+DWORD SearchState::OpenPrevious() {
   if (!previousFile_) {
     uint32_t chars = 0;
     const wchar_t* name = RecordName(prev_, &chars);
     auto reader = std::make_unique<UnbufferedReader>();
-    if (const DWORD e = reader->Open(b_.base_ + std::wstring(name, chars))) return e;
+    if (const DWORD e = reader->Open(b_.base_ + std::wstring(name, chars), b_.baseSector_)) return e;
     previousFile_ = std::move(reader);
   }
+  return 0;
+}
+
+DWORD SearchState::ReadPrevious(uint64_t offset, uint32_t count, const uint8_t** data) {
+  if (const DWORD e = OpenPrevious()) return e;
+  if (!b_.previousBuffer_.data() && !b_.previousBuffer_.Allocate(kSegmentSize)) return GetLastError();
   uint32_t got = 0;
   if (const DWORD e = previousFile_->ReadAt(offset, count, b_.previousBuffer_.data(), &got)) return e;
   if (got != count) return ERROR_READ_FAULT;
@@ -105,6 +116,318 @@ DWORD SearchState::Search(uint32_t i, bool* found) {
   }
   if (b_.mode_ < 2 || !EntropyEntries(r_) || !EntropyEntries(prev_)) return 0;
   if (const DWORD e = FindBySignature(i, found)) return e;
+  if (*found || b_.mode_ < 3) return 0;
+  const uint64_t newSize = r_->FileSize, oldSize = prev_->FileSize;
+  // A file that grew by more than a quarter is not searched byte by byte.
+  if (newSize > oldSize && 4 * (newSize - oldSize) > 5 * oldSize) return 0;
+  if (const DWORD e = FindRolling(i, found)) return e;
+  if (*found || b_.mode_ < 4) return 0;
+  if (newSize > 0x10000000000ull || oldSize > 0x10000000000ull) return 0;
+  return FindSubSegments(i, found);
+}
+
+uint64_t SearchState::FullPieces() const {
+  const uint64_t count = TableAt(prev_, prev_->EntropyTable_p)->Count;
+  return prev_->FileSize % kSubSegmentSize ? count - 1 : count;
+}
+
+bool SearchState::Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* end) const {
+  const uint64_t newSize = r_->FileSize, oldSize = prev_->FileSize;
+  const uint64_t window = b_.window_ ? b_.window_ : 0x10000000;
+  const uint64_t z = RoundUp(oldSize / 2 < window ? oldSize / 2 : window, kSubSegmentSize);
+  const bool grew = newSize > oldSize;
+  const uint64_t d = grew ? newSize - oldSize : oldSize - newSize;
+  uint64_t rr = d > z / 2 ? d : z / 2;
+  if (rr > 7 * z / 8) rr = 7 * z / 8;
+  rr = RoundUp(rr, kSubSegmentSize);
+  const uint64_t zu = z / kSubSegmentSize, ru = rr / kSubSegmentSize;
+  uint64_t back = grew ? ru : zu - ru, ahead = grew ? zu - ru : ru;
+  const uint64_t pos = 16ull * i;
+  uint64_t s;
+  if (pos < back) {
+    s = 0;
+    back = pos;
+  } else {
+    s = pos - back;
+  }
+  if (hint != 0 && hint <= last && hint <= pos + ahead && hint > s) s = hint;
+  const uint64_t e = s + ahead + back;
+  *start = s;
+  *end = e < last ? e : last;
+  return true;
+}
+
+DWORD SearchState::FindRolling(uint32_t i, bool* found) {
+  const uint64_t full = FullPieces();
+  if (full < 17) return 0;
+  const uint32_t* o = EntropyEntries(prev_);
+  const uint32_t* n = EntropyEntries(r_) + 16 * i;
+  if (prefix_.empty()) {
+    prefix_.resize(full + 1);
+    for (uint64_t k = 0; k < full; ++k) prefix_[k + 1] = prefix_[k] + o[k];
+  }
+  uint64_t e = 0;
+  for (int k = 0; k < 16; ++k) e += n[k];
+  const uint64_t last = full - 17;
+  uint64_t start = 0, end = 0;
+  Range(i, last, &start, &end);
+  auto sum = [&](uint64_t from, uint64_t count) { return prefix_[from + count] - prefix_[from]; };
+  auto candidate = [&](uint64_t b) {
+    const uint64_t s17 = sum(b, 17);
+    return s17 >= e && s17 <= e + 0xFFF0000 && sum(b + 1, 15) <= e && sum(b + 1, 16) + n[0] >= e &&
+           sum(b, 16) + n[15] >= e;
+  };
+  auto first = [&](uint64_t from) -> int64_t {
+    for (uint64_t b = from; b <= last; ++b)
+      if (candidate(b)) return static_cast<int64_t>(b);
+    return -1;
+  };
+  uint64_t examined = 0, offset = 0;
+  int64_t verified = -1;
+  if (hint != 0) {
+    const int64_t c = first(hint);
+    if (c >= 0) {
+      if (const DWORD err = VerifyRolling(static_cast<uint64_t>(c), i, &examined, found, &offset)) return err;
+      verified = c;
+    }
+  }
+  for (uint64_t b = start; !*found && b <= end;) {
+    const int64_t c = first(b);
+    if (c < 0) break;
+    if (c != verified) {
+      if (const DWORD err = VerifyRolling(static_cast<uint64_t>(c), i, &examined, found, &offset)) return err;
+    }
+    b = static_cast<uint64_t>(c) + 1;
+  }
+  if (*found) {
+    SegmentMapEntries(r_)[i] = offset;
+    hint = offset / kSubSegmentSize + 16;
+    rollingExamined_ += examined;
+    rollingFound_ += kSegmentSize;
+    ++b_.result_->RollingSearchedSegments;
+    ++b_.result_->RollingFoundSegments;
+  } else if (examined) {
+    rollingExamined_ += examined;
+    ++b_.result_->RollingSearchedSegments;
+  }
+  return 0;
+}
+
+DWORD SearchState::VerifyRolling(uint64_t b, uint32_t i, uint64_t* examined, bool* found, uint64_t* offset) {
+  if (const DWORD e = OpenPrevious()) return e;
+  uint8_t* buf = b_.windowBuffer_.data();
+  const uint32_t* n = EntropyEntries(r_) + 16 * i;
+  const auto& w = kByteWeight;
+  uint32_t total = 0;
+  for (uint64_t k = 0; k < 2; ++k)
+    if (const DWORD e = b_.cache_->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, k ? nullptr : &total))
+      return e;
+  // The first shift at which a 64 KiB window has the segment's first entropy entry.
+  uint64_t s = total;
+  uint32_t j = 0;
+  while (s != n[0]) {
+    if (j == 0xFFFF) {
+      *examined += kSubSegmentSize;
+      return 0;
+    }
+    s = s - w[buf[j]] + w[buf[j + kSubSegmentSize]];
+    ++j;
+  }
+  for (uint64_t k = 2; k < 17; ++k)
+    if (const DWORD e = b_.cache_->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, nullptr)) return e;
+  uint64_t e = 0;
+  for (int k = 0; k < 16; ++k) e += n[k];
+  uint64_t whole = EntropySum(buf + j, kSegmentSize);
+  uint64_t head = s;
+  uint64_t tail = EntropySum(buf + j + kSegmentSize - kSubSegmentSize, kSubSegmentSize);
+  const uint32_t crc = Crc32Entries(r_)[i];
+  int misses = 0;
+  for (uint32_t x = j;; ++x) {
+    if (whole == e && head == n[0] && tail == n[15]) {
+      if (Crc32(buf + x, kSegmentSize) == crc) {
+        *examined += x + 1;
+        *found = true;
+        *offset = b * kSubSegmentSize + x;
+        return 0;
+      }
+      if (++misses == 16) {
+        *examined += x + 1;
+        return 0;
+      }
+    }
+    if (x == 0xFFFF) break;
+    whole = whole - w[buf[x]] + w[buf[x + kSegmentSize]];
+    head = head - w[buf[x]] + w[buf[x + kSubSegmentSize]];
+    tail = tail - w[buf[x + kSegmentSize - kSubSegmentSize]] + w[buf[x + kSegmentSize]];
+  }
+  *examined += 0x10000;
+  return 0;
+}
+
+DWORD VerifyPiece(BlockCache& cache, UnbufferedReader& file, const uint32_t*, uint64_t a, SearchJob& job,
+                  uint8_t* scratch, bool* found) {
+  *found = false;
+  uint32_t total = 0;
+  if (const DWORD e = cache.Copy(file, a, scratch, &total)) return e;
+  if (const DWORD e = cache.Copy(file, a + 1, scratch + kSubSegmentSize, nullptr)) return e;
+  const auto& w = kByteWeight;
+  uint64_t s = total;
+  uint32_t j = 0;
+  while (s != job.target) {
+    if (j == 0xFFFF) {
+      job.examined += kSubSegmentSize;
+      return 0;
+    }
+    s = s - w[scratch[j]] + w[scratch[j + kSubSegmentSize]];
+    ++j;
+  }
+  int misses = 0;
+  for (uint32_t x = j;; ++x) {
+    if (s == job.target) {
+      if (std::memcmp(scratch + x, job.data, kSubSegmentSize) == 0) {
+        job.examined += x + 1;
+        job.offset = a * kSubSegmentSize + x;
+        *found = true;
+        return 0;
+      }
+      if (++misses == 64) {
+        job.examined += x + 1;
+        return 0;
+      }
+    }
+    if (x == 0xFFFF) break;
+    s = s - w[scratch[x]] + w[scratch[x + kSubSegmentSize]];
+  }
+  job.examined += 0x10000;
+  return 0;
+}
+
+namespace {
+
+// The jobs of one segment, drained by the building thread and borrowed pool workers.
+struct JobQueue {
+  SearchJob jobs[16];
+  std::atomic<int> next{0};
+  std::atomic<int> active{0};
+  HANDLE done = nullptr;
+  BlockCache* cache = nullptr;
+  UnbufferedReader* file = nullptr;
+  const uint32_t* o = nullptr;
+};
+
+void RunJob(JobQueue& q, SearchJob& job) {
+  auto* scratch = static_cast<uint8_t*>(MemAlloc(2 * kSubSegmentSize));
+  if (!scratch) {
+    job.result = GetLastError();
+    return;
+  }
+  auto candidate = [&](uint64_t a) {
+    const uint64_t pair = uint64_t{q.o[a]} + q.o[a + 1];
+    const uint64_t t = job.target;
+    const uint64_t upper = t + (3 * t / 2 < 0xFFF0000 ? 3 * t / 2 : 0xFFF0000);
+    return pair >= t + t / 2 && pair <= upper;
+  };
+  auto firstIn = [&](uint64_t from, uint64_t to) -> int64_t {
+    for (uint64_t a = from; a < to; ++a)
+      if (candidate(a)) return static_cast<int64_t>(a);
+    return -1;
+  };
+  bool found = false;
+  const uint64_t h = job.hint;
+  if (h != 0 && h >= job.start && h <= job.end) {
+    const int64_t c = firstIn(h, job.end);
+    if (c >= 0) {
+      const DWORD e = VerifyPiece(*q.cache, *q.file, q.o, static_cast<uint64_t>(c), job, scratch, &found);
+      if (e) job.result = e;
+    }
+  }
+  for (uint64_t a = job.start; !found && job.result == ERROR_CRC && a <= job.end;) {
+    const int64_t c = firstIn(a, job.end);
+    if (c < 0) break;
+    if (static_cast<uint64_t>(c) != h) {
+      const DWORD e = VerifyPiece(*q.cache, *q.file, q.o, static_cast<uint64_t>(c), job, scratch, &found);
+      if (e) job.result = e;
+    }
+    a = static_cast<uint64_t>(c) + 1;
+  }
+  if (found) job.result = 0;
+  MemFree(scratch);
+}
+
+// Takes jobs until none is left; the last drain to leave signals the building thread.
+void Drain(void* argument) {
+  auto* q = static_cast<JobQueue*>(argument);
+  for (;;) {
+    const int k = q->next.fetch_add(1);
+    if (k >= 16) break;
+    RunJob(*q, q->jobs[k]);
+  }
+  HANDLE done = q->done;
+  if (q->active.fetch_sub(1) == 1) SetEvent(done);
+}
+
+}  // namespace
+
+DWORD SearchState::FindSubSegments(uint32_t i, bool* found) {
+  const uint64_t full = FullPieces();
+  if (full < 2) return 0;
+  const uint64_t last = full - 1;
+  uint64_t start = 0, end = 0;
+  Range(i, last, &start, &end);
+  if (start > last) return 0;
+  if (const DWORD e = OpenPrevious()) return e;
+  // The new segment again, since the read buffer has moved on.
+  uint32_t chars = 0;
+  const wchar_t* name = RecordName(r_, &chars);
+  uint32_t got = 0;
+  {
+    UnbufferedReader reader;
+    if (const DWORD e = reader.Open(b_.root_ + std::wstring(name, chars), b_.rootSector_)) return e;
+    if (const DWORD e = reader.ReadAt(uint64_t{i} * kSegmentSize, kSegmentSize, b_.readBuffer_.data(), &got)) return e;
+  }
+  if (got != kSegmentSize) return ERROR_READ_FAULT;
+  JobQueue q;
+  q.cache = b_.cache_.get();
+  q.file = previousFile_.get();
+  q.o = EntropyEntries(prev_);
+  const uint32_t* n = EntropyEntries(r_);
+  for (uint32_t k = 0; k < 16; ++k)
+    q.jobs[k] =
+        SearchJob{b_.readBuffer_.data() + k * kSubSegmentSize, n[16 * i + k], start, end, hint, ERROR_CRC, 0, 0};
+  q.done = b_.jobsDone_;
+  ResetEvent(q.done);
+  q.active = 1;
+  for (uint32_t w = 1; w < b_.workerCount_; ++w) {
+    q.active.fetch_add(1);
+    if (!SubmitWork(GlobalWorkerPool(), Drain, &q)) {
+      q.active.fetch_sub(1);
+      break;
+    }
+  }
+  Drain(&q);
+  WaitForSingleObject(q.done, INFINITE);
+  uint64_t examined = 0;
+  uint32_t foundPieces = 0;
+  uint64_t* map = SubSegmentMapEntries(r_);
+  for (uint32_t k = 0; k < 16; ++k) {
+    const SearchJob& job = q.jobs[k];
+    examined += job.examined;
+    if (job.result == 0) {
+      map[16 * i + k] = job.offset + (uint64_t{16 * i + k} << 40);
+      ++foundPieces;
+    } else if (job.result != ERROR_CRC) {
+      return job.result;
+    }
+  }
+  if (examined) {
+    subExamined_ += examined;
+    ++b_.result_->SubSegmentSearchedSegments;
+  }
+  if (foundPieces) {
+    subFound_ += uint64_t{foundPieces} * kSubSegmentSize;
+    ++b_.result_->SubSegmentFoundSegments;
+    *found = true;
+  }
   return 0;
 }
 

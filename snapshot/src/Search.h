@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "../DiskToolHelper.h"
 #include "FileIo.h"
@@ -11,6 +12,21 @@
 namespace dth {
 
 class Builder;
+class BlockCache;
+
+// One 64 KiB piece of a changed segment sought in the previous version (mode 4).
+struct SearchJob {
+  const uint8_t* data;
+  uint32_t target;
+  uint64_t start, end, hint;
+  DWORD result;  // 23 (not found) until found
+  uint64_t examined;
+  uint64_t offset;
+};
+
+// Verifies sub-segment candidates; run by the building thread and pool workers.
+DWORD VerifyPiece(BlockCache& cache, UnbufferedReader& file, const uint32_t* o, uint64_t a, SearchJob& job,
+                  uint8_t* scratch, bool* found);
 
 class SearchState {
  public:
@@ -22,15 +38,23 @@ class SearchState {
   uint64_t hint = 0;
 
  private:
+  DWORD OpenPrevious();
   DWORD ReadPrevious(uint64_t offset, uint32_t count, const uint8_t** data);
   bool FindRelocated(uint32_t i);
   DWORD FindBySignature(uint32_t i, bool* found);
+  // The window around segment i in 64 KiB units; false when the file grew too much to search.
+  bool Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* end) const;
+  DWORD FindRolling(uint32_t i, bool* found);
+  DWORD VerifyRolling(uint64_t b, uint32_t i, uint64_t* examined, bool* found, uint64_t* offset);
+  DWORD FindSubSegments(uint32_t i, bool* found);
+  uint64_t FullPieces() const;
 
   Builder& b_;
   size_t index_;
   KVN_RSS_RECORD* r_;
   KVN_RSS_RECORD* prev_;
   std::unique_ptr<UnbufferedReader> previousFile_;
+  std::vector<uint64_t> prefix_;  // running sums of the previous entropy entries
   uint64_t relocated_ = 0, signatureChecked_ = 0, signatureFound_ = 0, rollingExamined_ = 0, rollingFound_ = 0,
            subExamined_ = 0, subFound_ = 0;
 };

@@ -137,7 +137,9 @@ uint32_t ComputeRecordChecksums(KVN_RSS_RECORD* r, KVN_LINKED_BUFFER* data) {
   for (uint32_t i = 0; i < segments; ++i) {
     const uint64_t offset = uint64_t{i} * kSegmentSize;
     const uint32_t length =
-        offset >= r->FileSize ? 0 : static_cast<uint32_t>(r->FileSize - offset < kSegmentSize ? r->FileSize - offset : kSegmentSize);
+        offset >= r->FileSize
+            ? 0
+            : static_cast<uint32_t>(r->FileSize - offset < kSegmentSize ? r->FileSize - offset : kSegmentSize);
     const auto* view = static_cast<const uint8_t*>(length ? PeekBufferCursor(&c, length) : c.Position);
     if (length && !view) {
       result = GetLastError();
@@ -147,7 +149,9 @@ uint32_t ComputeRecordChecksums(KVN_RSS_RECORD* r, KVN_LINKED_BUFFER* data) {
     if (entropy) {
       for (uint32_t k = 0; k < 16 && 16 * i + k < subSegments; ++k) {
         const uint32_t from = k * kSubSegmentSize;
-        entropy[16 * i + k] = from < length ? EntropySum(view + from, length - from < kSubSegmentSize ? length - from : kSubSegmentSize) : 0;
+        entropy[16 * i + k] =
+            from < length ? EntropySum(view + from, length - from < kSubSegmentSize ? length - from : kSubSegmentSize)
+                          : 0;
       }
     }
     if (length && !AdvanceBufferCursor(&c, length)) {

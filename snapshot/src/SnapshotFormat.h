@@ -17,7 +17,7 @@ inline uint64_t UnitCount(uint64_t size, uint32_t unit) { return size == 0 ? 1 :
 bool IsReservedId(const uint32_t id[4]);
 
 struct RecordLayout {
-  uint32_t nameBlock;  // name block length, 0 without a name
+  uint32_t nameBlock;                                // name block length, 0 without a name
   uint32_t crc, segmentMap, entropy, subSegmentMap;  // table offsets, 0 when absent
   uint32_t length;
   uint32_t segments, subSegments;
@@ -49,7 +49,7 @@ inline uint64_t* SegmentMapEntries(KVN_RSS_RECORD* r) {
 }
 inline uint64_t* SubSegmentMapEntries(KVN_RSS_RECORD* r) {
   return r->HeaderSize >= 100 && r->SubSegmentMap_p ? reinterpret_cast<uint64_t*>(RecordAt(r, r->SubSegmentMap_p + 8))
-                                                     : nullptr;
+                                                    : nullptr;
 }
 // The record's name (without the terminating NUL), or empty for a nameless record.
 const wchar_t* RecordName(KVN_RSS_RECORD* r, uint32_t* chars);

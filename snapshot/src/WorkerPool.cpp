@@ -148,8 +148,8 @@ bool SubmitWork(WorkerPool* pool, WorkRoutine routine, void* argument) {
     // Created signalled, so the new thread runs the routine at once.
     w->wake = CreateEventW(nullptr, FALSE, TRUE, nullptr);
     if (w->wake) {
-      w->thread = CreateThread(nullptr, pool->stackSize, WorkerMain, w, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                               &w->threadId);
+      w->thread =
+          CreateThread(nullptr, pool->stackSize, WorkerMain, w, STACK_SIZE_PARAM_IS_A_RESERVATION, &w->threadId);
     }
     if (!w->thread) {
       const DWORD e = GetLastError();

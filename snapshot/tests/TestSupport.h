@@ -82,7 +82,8 @@ inline bool WriteWholeFile(const std::wstring& path, const std::string& data) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD n = 0;
-  const bool ok = data.empty() || (WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &n, nullptr) && n == data.size());
+  const bool ok =
+      data.empty() || (WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &n, nullptr) && n == data.size());
   CloseHandle(h);
   return ok;
 }

@@ -14,7 +14,10 @@ namespace {
 
 class AllocatorTest : public ::testing::Test {
  protected:
-  void SetUp() override { root_ = CreateAllocatorRoot(); ASSERT_NE(root_, nullptr); }
+  void SetUp() override {
+    root_ = CreateAllocatorRoot();
+    ASSERT_NE(root_, nullptr);
+  }
   void TearDown() override { DestroyAllocatorRoot(root_); }
   AllocatorRoot* root_ = nullptr;
 };
@@ -24,8 +27,8 @@ TEST_F(AllocatorTest, SizeClassBoundaries) {
     uint32_t size;
     Origin origin;
   };
-  const Case cases[] = {{0, Origin::Pool},           {4095, Origin::Pool},          {4096, Origin::SmallHeap},
-                        {68600, Origin::SmallHeap},  {68601, Origin::LargeHeap},    {1063928, Origin::LargeHeap},
+  const Case cases[] = {{0, Origin::Pool},          {4095, Origin::Pool},       {4096, Origin::SmallHeap},
+                        {68600, Origin::SmallHeap}, {68601, Origin::LargeHeap}, {1063928, Origin::LargeHeap},
                         {1063929, Origin::Virtual}};
   for (const Case& c : cases) {
     EXPECT_EQ(OriginOf(c.size), c.origin) << c.size;
@@ -49,13 +52,14 @@ TEST_F(AllocatorTest, SizeClassBoundaries) {
   EXPECT_EQ(after.poolBlocks + after.smallHeapBlocks + after.largeHeapBlocks + after.virtualBlocks, 0u);
 }
 
-TEST_F(AllocatorTest, HugeSizeFailsCleanly) {
-  EXPECT_EQ(RootAlloc(root_, 0xFFFFFFF9u), nullptr);
-}
+TEST_F(AllocatorTest, HugeSizeFailsCleanly) { EXPECT_EQ(RootAlloc(root_, 0xFFFFFFF9u), nullptr); }
 
 class BuddyTest : public ::testing::Test {
  protected:
-  void SetUp() override { heap_ = CreateBuddyHeap(kSmallHeapCapacity, 600000); ASSERT_NE(heap_, nullptr); }
+  void SetUp() override {
+    heap_ = CreateBuddyHeap(kSmallHeapCapacity, 600000);
+    ASSERT_NE(heap_, nullptr);
+  }
   void TearDown() override { DestroyBuddyHeap(heap_); }
   BuddyHeap* heap_ = nullptr;
 };

@@ -35,7 +35,7 @@ TEST_F(BufferTest, LocatesOffsetsAcrossNodes) {
     KVN_LINKED_BUFFER* node;
     uint32_t inNode;
   };
-  const Case cases[] = {{0, true, chain, 0},         {7, true, chain, 7},  {8, true, chain->Next, 0},
+  const Case cases[] = {{0, true, chain, 0},          {7, true, chain, 7},           {8, true, chain->Next, 0},
                         {107, true, chain->Next, 99}, {108, true, chain->Next, 100}, {109, false, nullptr, 0}};
   for (const Case& k : cases) {
     KVN_BUFFER_CURSOR c = Cursor();

@@ -202,14 +202,22 @@ TEST_F(GoldenTree, EveryValidationRuleRejectsItsDamagedVariant) {
   };
   const uint32_t f = 120;
   const Damage cases[] = {
-      {"record shorter than 96", f, 88},         {"length not a multiple of 8", f, 132},
-      {"header size below 96", f + 4, 95},       {"name offset below 96", f + 32, 92},
-      {"name block past the record", f + 104, 40}, {"name block of 5 bytes", f + 104, 5},
-      {"segment size", f + 76, 0x200000},        {"sub-segment size", f + 80, 0x8000},
-      {"CRC table inside the name", f + 84, 120}, {"CRC table misaligned", f + 84, 126},
-      {"CRC count", f + 128, 2},                 {"CRC table too short", f + 124, 11},
-      {"CRC table past the record", f + 124, 16}, {"sub-segment map without entropy", f + 96, 128},
-      {"total past the file", 0, 257},           {"more records than present", 4, 3},
+      {"record shorter than 96", f, 88},
+      {"length not a multiple of 8", f, 132},
+      {"header size below 96", f + 4, 95},
+      {"name offset below 96", f + 32, 92},
+      {"name block past the record", f + 104, 40},
+      {"name block of 5 bytes", f + 104, 5},
+      {"segment size", f + 76, 0x200000},
+      {"sub-segment size", f + 80, 0x8000},
+      {"CRC table inside the name", f + 84, 120},
+      {"CRC table misaligned", f + 84, 126},
+      {"CRC count", f + 128, 2},
+      {"CRC table too short", f + 124, 11},
+      {"CRC table past the record", f + 124, 16},
+      {"sub-segment map without entropy", f + 96, 128},
+      {"total past the file", 0, 257},
+      {"more records than present", 4, 3},
       {"folder length not a multiple of 8", 8, 116},
   };
   for (const Damage& d : cases) {
@@ -244,20 +252,27 @@ TEST_F(GoldenTree, EveryValidationRuleRejectsItsDamagedVariant) {
 
 TEST_F(BuildTest, LoaderKeepsEveryRecordInOneNode) {
   ScratchFolder dir(L"bignode");
-  // About 12000 records (over 1 MiB of snapshot) so the file is read into several nodes.
-  for (int f = 0; f < 12; ++f) {
-    const std::wstring folder = dir.path() + L"folder_with_a_rather_long_name_" + std::to_wstring(f);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(WriteWholeFile(folder + L"\\file_" + std::to_wstring(i) + L".txt", "x"));
+  // About 2.7 MB of records, so the file is read into several 1 MiB nodes and records straddle them.
+  KVN_LINKED_BUFFER* head = AllocLinkedBuffer(8);
+  auto* header = reinterpret_cast<KVN_RSS_HEADER*>(head->Data);
+  *header = {8, 0};
+  KVN_LINKED_BUFFER* last = head;
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < 9000; ++i) {
+    const std::wstring name = L"folder_with_a_rather_long_name\\and_a_file_name_that_is_long_too_" + std::to_wstring(i);
+    const uint32_t id[4] = {i, ~i, i * 7, 1};
+    last->Next = NewSnapshotRecord(i % 3 ? KVN_RECORD_ENTROPY_TABLE : 0, id, name.c_str(), i * 1000ull);
+    last = last->Next;
+    header->TotalLength += last->Length;
+    ++header->RecordCount;
+    total += i * 1000ull;
   }
-  const std::wstring out = dir.path() + L"snap.dat";
-  KVN_LINKED_BUFFER* built = Build(dir.path(), 1, 0, out);
-  ASSERT_NE(built, nullptr);
-  const std::string expected = Flat(built);
-  ASSERT_GT(expected.size(), 0x100000u);
-  FreeLinkedBuffer(built);
-  KVN_LINKED_BUFFER* loaded = LoadResSnapshot(out.c_str(), 12000);
-  ASSERT_NE(loaded, nullptr);
+  const std::string expected = Flat(head);
+  const std::wstring path = dir.path() + L"snap.dat";
+  ASSERT_EQ(WriteChainToFile(path, head, header->TotalLength), 0u);
+  FreeLinkedBuffer(head);
+  KVN_LINKED_BUFFER* loaded = LoadResSnapshot(path.c_str(), total);
+  ASSERT_NE(loaded, nullptr) << GetLastError();
   EXPECT_EQ(Flat(loaded), expected);
   EXPECT_NE(loaded->Next, nullptr);
   for (KVN_LINKED_BUFFER* n = loaded; n; n = n->Next) {
@@ -440,6 +455,81 @@ TEST_F(BuildTest, ModeTwoFindsAShiftedSegmentBySignature) {
   EXPECT_EQ(result.SignatureFoundSegments, 2u);
   EXPECT_EQ(result.SignatureCheckedSegments, 2u);
   EXPECT_EQ(SegmentMapEntries(r)[1], 0x110000u);
+  FreeLinkedBuffer(chain);
+}
+
+TEST_F(BuildTest, ModeThreeFindsSegmentsAtAnyByteShift) {
+  ScratchFolder base(L"roll_base"), now(L"roll_now");
+  const std::string x = Pattern(3 * 0x100000, 30);
+  MakeFile(base.path() + L"g.pak", x);
+  const std::wstring snap = base.path() + L"prev.dat";
+  FreeLinkedBuffer(Build(base.path(), 1 | KVN_BUILD_ENTROPY, 0, snap));
+  MakeFile(now.path() + L"g.pak", Pattern(1000, 31) + x, kWritten + 1);
+  KVN_LINKED_BUFFER* chain = Build(now.path(), KVN_BUILD_ENTROPY, 3, L"", base.path(), snap);
+  ASSERT_NE(chain, nullptr) << GetLastError();
+  KVN_RSS_RECORD* r = ByName(chain).at(L"g.pak");
+  EXPECT_EQ(SegmentMapEntries(r)[0], ~0ull);
+  EXPECT_EQ(SegmentMapEntries(r)[1], 0x100000u - 1000);
+  EXPECT_EQ(SegmentMapEntries(r)[2], 0x200000u - 1000);
+  EXPECT_EQ(result.RollingFoundSegments, 2u);
+  EXPECT_EQ(result.RollingFoundBytes, 0x200000u);
+  EXPECT_EQ(result.RollingFoundFiles, 1u);
+  EXPECT_GE(result.RollingSearchedSegments, 2u);
+  FreeLinkedBuffer(chain);
+}
+
+TEST_F(BuildTest, GrowthAboveAQuarterSkipsTheRollingSearch) {
+  const std::string x = Pattern(2 * 0x100000, 40);
+  struct Case {
+    uint32_t newSize;
+    bool rolling;
+  };
+  for (const Case c : {Case{5 * 0x100000, false}, Case{4 * 0x100000, true}}) {
+    ScratchFolder base(L"grow_base"), now(L"grow_now");
+    MakeFile(base.path() + L"g.pak", x);
+    const std::wstring snap = base.path() + L"prev.dat";
+    FreeLinkedBuffer(Build(base.path(), 1 | KVN_BUILD_ENTROPY, 0, snap));
+    MakeFile(now.path() + L"g.pak", Pattern(1000, 41) + x + Pattern(c.newSize - 1000 - x.size(), 42), kWritten + 1);
+    KVN_LINKED_BUFFER* chain = Build(now.path(), KVN_BUILD_ENTROPY, 3, L"", base.path(), snap);
+    ASSERT_NE(chain, nullptr) << GetLastError();
+    EXPECT_EQ(result.RollingSearchedSegments != 0, c.rolling) << c.newSize;
+    EXPECT_EQ(result.RollingFoundSegments != 0, c.rolling) << c.newSize;
+    FreeLinkedBuffer(chain);
+  }
+}
+
+TEST_F(BuildTest, ModeFourFindsScatteredPiecesOnTheWorkerPool) {
+  ScratchFolder base(L"sub_base"), now(L"sub_now");
+  const std::string x = Pattern(3 * 0x100000, 50);
+  MakeFile(base.path() + L"g.pak", x);
+  const std::wstring snap = base.path() + L"prev.dat";
+  FreeLinkedBuffer(Build(base.path(), 1 | KVN_BUILD_ENTROPY, 0, snap));
+  // Segment 1 made of sixteen 64 KiB pieces, each taken at its own byte shift.
+  std::string middle;
+  std::vector<uint64_t> offsets;
+  for (uint32_t k = 0; k < 16; ++k) {
+    const uint64_t at = (16 + k) * 0x10000ull + 77 * (k + 1);
+    offsets.push_back(at);
+    middle += x.substr(at, 0x10000);
+  }
+  MakeFile(now.path() + L"g.pak", x.substr(0, 0x100000) + middle + x.substr(0x200000), kWritten + 1);
+  KVN_LINKED_BUFFER* chain = Build(now.path(), KVN_BUILD_ENTROPY, 4, L"", base.path(), snap);
+  ASSERT_NE(chain, nullptr) << GetLastError();
+  KVN_RSS_RECORD* r = ByName(chain).at(L"g.pak");
+  ASSERT_NE(SubSegmentMapEntries(r), nullptr);
+  KVN_RSS_TABLE* table = TableAt(r, r->SubSegmentMap_p);
+  ASSERT_EQ(table->Count, 16u);  // compacted to the pieces found
+  EXPECT_EQ(table->Length, 16u * 8 + 8);
+  EXPECT_EQ(r->Length, r->SubSegmentMap_p + table->Length);
+  for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(SubSegmentMapEntries(r)[k], offsets[k] + (uint64_t{16 + k} << 40)) << k;
+  EXPECT_EQ(SegmentMapEntries(r)[1], ~0ull);
+  EXPECT_EQ(result.SubSegmentFoundSegments, 1u);
+  EXPECT_EQ(result.SubSegmentFoundBytes, 0x100000u);
+  EXPECT_EQ(result.RollingFoundSegments, 0u);
+  // The header's total follows the shrunken record.
+  uint32_t sum = 8;
+  for (KVN_LINKED_BUFFER* n = chain->Next; n; n = n->Next) sum += n->Length;
+  EXPECT_EQ(reinterpret_cast<KVN_RSS_HEADER*>(chain->Data)->TotalLength, sum);
   FreeLinkedBuffer(chain);
 }
 

@@ -51,9 +51,27 @@ TEST(Checksums, Crc32KnownValuesAndPieces) {
   }
 }
 
+// Whichever path the processor selects, every length and alignment gives the table's CRC.
+TEST(Checksums, Crc32FastPathMatchesTables) {
+  std::vector<uint8_t> data(0x100000 + 64);
+  uint32_t x = 12345;
+  for (uint8_t& b : data) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 23);
+  }
+  for (size_t offset : {size_t{0}, size_t{1}, size_t{7}}) {
+    for (size_t size = 0; size < 300; ++size)
+      ASSERT_EQ(Crc32Update(0x12345678u, data.data() + offset, size),
+                Crc32UpdateTable(0x12345678u, data.data() + offset, size))
+          << offset << " " << size;
+    EXPECT_EQ(Crc32(data.data() + offset, 0x100000),
+              Crc32Final(Crc32UpdateTable(Crc32Init(), data.data() + offset, 0x100000)));
+  }
+}
+
 TEST(Checksums, ByteWeights) {
-  const std::pair<int, uint32_t> cases[] = {{0x00, 0},    {0x01, 257},  {0x03, 771},  {0x0F, 1807},
-                                            {0x55, 1365}, {0x81, 897},  {0xAA, 1450}, {0xFF, 4095}};
+  const std::pair<int, uint32_t> cases[] = {{0x00, 0},    {0x01, 257}, {0x03, 771},  {0x0F, 1807},
+                                            {0x55, 1365}, {0x81, 897}, {0xAA, 1450}, {0xFF, 4095}};
   for (auto [b, w] : cases) EXPECT_EQ(kByteWeight[b], w) << b;
 }
 
@@ -101,14 +119,14 @@ TEST(RecordLayout, Examples) {
     uint32_t crc, segmentMap, entropy, subMap, length, segments, subSegments;
   };
   const Case cases[] = {
-      {0, 5, 10, 120, 0, 0, 0, 136, 1, 1},                  // a.txt
-      {0, 5, 0, 120, 0, 0, 0, 136, 1, 1},                   // empty file: one entry
-      {0, 5, 0x100000, 120, 0, 0, 0, 136, 1, 16},           // 1 MiB
-      {0, 5, 0x100001, 120, 0, 0, 0, 136, 2, 17},           // 1 MiB + 1
-      {2, 5, 0x100001, 120, 136, 0, 0, 160, 2, 17},         // with segment map
-      {6, 5, 0x100001, 120, 136, 160, 0, 240, 2, 17},       // and entropy table
-      {14, 5, 0x100001, 120, 136, 160, 240, 384, 2, 17},    // and sub-segment map
-      {1, 1, 0, 0, 0, 0, 0, 112, 0, 0},                     // folder: no tables
+      {0, 5, 10, 120, 0, 0, 0, 136, 1, 1},                // a.txt
+      {0, 5, 0, 120, 0, 0, 0, 136, 1, 1},                 // empty file: one entry
+      {0, 5, 0x100000, 120, 0, 0, 0, 136, 1, 16},         // 1 MiB
+      {0, 5, 0x100001, 120, 0, 0, 0, 136, 2, 17},         // 1 MiB + 1
+      {2, 5, 0x100001, 120, 136, 0, 0, 160, 2, 17},       // with segment map
+      {6, 5, 0x100001, 120, 136, 160, 0, 240, 2, 17},     // and entropy table
+      {14, 5, 0x100001, 120, 136, 160, 240, 384, 2, 17},  // and sub-segment map
+      {1, 1, 0, 0, 0, 0, 0, 112, 0, 0},                   // folder: no tables
   };
   for (const Case& c : cases) {
     RecordLayout l;

@@ -17,12 +17,24 @@ TEST(ExcludeFilter, PatternTable) {
     bool match;
   };
   const Case cases[] = {
-      {L"save", L"save", true},          {L"save", L"save\\slot1.dat", true}, {L"save", L"saved", false},
-      {L"*.log", L"a.log", true},        {L"*.log", L"logs\\a.log", false},   {L"bin\\*", L"bin", true},
-      {L"bin\\*", L"bin\\x.dll", true},  {L"bin\\*", L"binary", false},       {L"data\\", L"data\\a\\b", true},
-      {L"a?c", L"abc", true},            {L"a?c", L"a\\c", true},             {L"a?c", L"abcd", false},
-      {L"*", L"anything", true},         {L"x*y", L"xaaay", true},            {L"x*y", L"xa\\y", false},
-      {L"bin/*", L"bin/x", true},        {L"abc", L"ab", false},              {L"ab", L"abc", false},
+      {L"save", L"save", true},
+      {L"save", L"save\\slot1.dat", true},
+      {L"save", L"saved", false},
+      {L"*.log", L"a.log", true},
+      {L"*.log", L"logs\\a.log", false},
+      {L"bin\\*", L"bin", true},
+      {L"bin\\*", L"bin\\x.dll", true},
+      {L"bin\\*", L"binary", false},
+      {L"data\\", L"data\\a\\b", true},
+      {L"a?c", L"abc", true},
+      {L"a?c", L"a\\c", true},
+      {L"a?c", L"abcd", false},
+      {L"*", L"anything", true},
+      {L"x*y", L"xaaay", true},
+      {L"x*y", L"xa\\y", false},
+      {L"bin/*", L"bin/x", true},
+      {L"abc", L"ab", false},
+      {L"ab", L"abc", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchPattern(c.pattern, c.path), c.match) << c.pattern << " " << c.path;
   EXPECT_TRUE(MatchExcludeFilter({L"", L"zzz", L"*.log"}, L"a.log"));
@@ -52,8 +64,8 @@ TEST(ExcludeFilter, FileParsing) {
   EXPECT_EQ(text, L"Save|*.LOG||Bin\\*");
   EXPECT_EQ(patterns, (std::vector<std::wstring>{L"save", L"*.log", L"", L"bin\\*"}));
   EXPECT_EQ(parse(FilterFile(L"")), FilterFileStatus::Empty);
-  EXPECT_EQ(parse({1, 2, 3, 4, 5}), FilterFileStatus::Corrupt);               // under 6 bytes
-  EXPECT_EQ(parse(FilterFile(L"abc", +2)), FilterFileStatus::Corrupt);        // used length past the end
+  EXPECT_EQ(parse({1, 2, 3, 4, 5}), FilterFileStatus::Corrupt);                  // under 6 bytes
+  EXPECT_EQ(parse(FilterFile(L"abc", +2)), FilterFileStatus::Corrupt);           // used length past the end
   EXPECT_EQ(parse(FilterFile(L"abc", 0, false)), FilterFileStatus::Unverified);  // no terminator
   std::vector<uint8_t> tiny = FilterFile(L"abc");
   const uint32_t five = 5;

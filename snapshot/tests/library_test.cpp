@@ -103,6 +103,12 @@ TEST_F(LibraryTest, CountedStartAndStop) {
   SetLastError(0);
   EXPECT_EQ(lib_.routines.AllocMemory(10), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+  lib_.Release();  // unmatched
+  ASSERT_EQ(lib_.Initialize(), 0u);
+  block = lib_.routines.AllocMemory(10);
+  EXPECT_NE(block, nullptr);
+  lib_.routines.FreeMemory(block);
+  lib_.Release();
 }
 
 // With the log folder blocked by a file, start-up fails and no routine may crash.
@@ -138,18 +144,30 @@ TEST_F(LibraryTest, FailedStartLeavesEveryRoutineFailingCleanly) {
   out.Size = sizeof out;
   const std::function<bool()> calls[] = {
       [&] { return t.AllocMemory(10) == nullptr; },
-      [&] { t.FreeMemory(reinterpret_cast<void*>(0x1234)); return true; },
+      [&] {
+        t.FreeMemory(reinterpret_cast<void*>(0x1234));
+        return true;
+      },
       [&] { return t.AllocLinkedBuffer(10) == nullptr; },
-      [&] { t.FreeLinkedBuffer(&node); return true; },
+      [&] {
+        t.FreeLinkedBuffer(&node);
+        return true;
+      },
       [&] { return t.FlattenLinkedBuffer(&node) == nullptr; },
       [&] { return t.GetLinkedBufferLength(&node, nullptr) == 0; },
       [&] { return t.OpenBufferCursor(&c, &node, 0) == 0; },
       [&] { return t.SeekBufferCursor(&c, 0) == 0; },
-      [&] { t.CloseBufferCursor(&c); return true; },
+      [&] {
+        t.CloseBufferCursor(&c);
+        return true;
+      },
       [&] { return t.AdvanceBufferCursor(&c, 1) == 0; },
       [&] { return t.PeekBufferCursor(&c, 1) == nullptr; },
       [&] { return t.WriteBufferCursor(&c, 1, "x") == 0; },
-      [&] { t.AppendLinkedBuffer(&c, &node); return true; },
+      [&] {
+        t.AppendLinkedBuffer(&c, &node);
+        return true;
+      },
       [&] { return t.MakeFileId(id, L"a") == nullptr; },
       [&] { return t.BuildResSnapshot(&params, &out, nullptr, nullptr) == nullptr; },
       [&] { return t.LoadResSnapshot(L"C:\\x", ~0u, ~0u) == nullptr; },
@@ -182,6 +200,62 @@ TEST_F(LibraryTest, ReleaseWaitsForMemoryStillHeld) {
   lib_.routines.FreeMemory(block);  // freeing still works while the library shuts down
   releaser.join();
   EXPECT_TRUE(released.load());
+}
+
+struct HeldBuild {
+  HANDLE entered;
+  HANDLE proceed;
+};
+
+uint32_t KVN_API HoldFirstCall(void* user, uint32_t, const wchar_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                               uint32_t, uint32_t, KVN_RSS_BUILD_RESULT*) {
+  auto* held = static_cast<HeldBuild*>(user);
+  SetEvent(held->entered);
+  WaitForSingleObject(held->proceed, INFINITE);
+  return 0;
+}
+
+// A build that is still running keeps the library's machinery until it returns.
+TEST_F(LibraryTest, ReleaseDuringABuildWaitsForIt) {
+  ASSERT_EQ(lib_.Initialize(), 0u);
+  const std::wstring root = ProgramFolder() + L"release_build_tree";
+  CreateDirectoryW(root.c_str(), nullptr);
+  HANDLE f = CreateFileW((root + L"\\a.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD n = 0;
+  WriteFile(f, "data", 4, &n, nullptr);
+  CloseHandle(f);
+  HeldBuild held{CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  KVN_LINKED_BUFFER* snapshot = nullptr;
+  DWORD buildError = 0;
+  std::thread builder([&] {
+    KVN_RSS_BUILD_PARAMS p{};
+    p.Size = sizeof p;
+    p.Flags = KVN_BUILD_HASH_ALL;
+    p.RootPath = root.c_str();
+    KVN_RSS_BUILD_RESULT r{};
+    r.Size = sizeof r;
+    snapshot = lib_.routines.BuildResSnapshot(&p, &r, HoldFirstCall, &held);
+    buildError = snapshot ? 0 : GetLastError();
+    lib_.routines.FreeLinkedBuffer(snapshot);
+  });
+  ASSERT_EQ(WaitForSingleObject(held.entered, 5000), WAIT_OBJECT_0);
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    lib_.Release();
+    released = true;
+  });
+  Sleep(200);
+  EXPECT_FALSE(released.load());
+  SetEvent(held.proceed);
+  builder.join();
+  releaser.join();
+  EXPECT_EQ(buildError, 0u);
+  EXPECT_NE(snapshot, nullptr);
+  EXPECT_TRUE(released.load());
+  CloseHandle(held.entered);
+  CloseHandle(held.proceed);
+  DeleteFileW((root + L"\\a.bin").c_str());
+  RemoveDirectoryW(root.c_str());
 }
 
 }  // namespace

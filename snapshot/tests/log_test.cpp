@@ -73,7 +73,8 @@ TEST_F(LogTest, RollsAtSixteenMegabytes) {
   // Every line went to exactly one of the two files.
   EXPECT_EQ(first.size() + second.size(), [] {
     size_t total = 0;
-    for (int i = 1; i <= 4200; ++i) total += std::to_string(i).size() + 1 + 12 + 2 + std::to_string(GetCurrentProcessId()).size() + 2 + 4000 + 2;
+    for (int i = 1; i <= 4200; ++i)
+      total += std::to_string(i).size() + 1 + 12 + 2 + std::to_string(GetCurrentProcessId()).size() + 2 + 4000 + 2;
     return total;
   }());
 }
