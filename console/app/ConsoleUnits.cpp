@@ -4,6 +4,7 @@
 
 #include "ConsoleStartup.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
+#include "NotifyServer.h"
 #include "ServiceMethods.h"
 #include "SharedUnits.h"
 #include "VDServiceDataSnapConn.h"
@@ -19,6 +20,7 @@ const std::vector<base::UnitEntry>& Units() {
     const base::UnitEntry own[] = {
         {L"ui", ui::UiUnit::Initialize, ui::UiUnit::Finalize},
         {L"TesselVclStyle", TesselVclStyleUnit::Initialize, TesselVclStyleUnit::Finalize},
+        {L"NotifyServer", NotifyServerUnit::Initialize, NotifyServerUnit::Finalize},
         {L"ServiceMethods", nullptr, ServiceMethodsUnit::Finalize},
         {L"KavoNetV4ServiceDataSnapConn", nullptr, KavoNetV4ServiceDataSnapConnUnit::Finalize},
         {L"VDServiceDataSnapConn", nullptr, VDServiceDataSnapConnUnit::Finalize},

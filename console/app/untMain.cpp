@@ -5,6 +5,7 @@
 #include "ConsoleStartup.h"
 #include "KSGPPluginParamDef.h"
 #include "LogDebug.h"
+#include "NotifyServer.h"
 #include "ServiceMethods.h"
 #include "VDServiceDataSnapConn.h"
 #include "base/Text.h"
@@ -210,6 +211,7 @@ void TfrmMain::TmrStartTimer() {
   tmrstart_.SetEnabled(false);
   if (!ribbonDM_) ribbonDM_ = std::make_unique<TRibbonDM>(pluginFolder_);
   ReadProduectVersion();
+  if (startNotifyServer) TNotifyServer::Start();
   if (ribbonDM_->Count() > 0) {
     try {
       BtnStartPageClick(BtnMonitorHub_);

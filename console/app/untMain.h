@@ -34,6 +34,8 @@ class TfrmMain : public ui::Form {
   std::function<bool(std::wstring& reason)> checkEditPermission;
   // Shows the About window modally over the main window.
   std::function<void(HWND owner)> showAbout;
+  // Whether the start timer starts the notification server (tests of the window leave it off).
+  bool startNotifyServer = true;
 
   void OpenFrame(int index, int param);
   void OpenMonitorHub(int param);
