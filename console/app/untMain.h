@@ -1,0 +1,117 @@
+#pragma once
+// TfrmMain: the console's borderless main window with its own title bar, the ribbon of page
+// buttons and the page control whose sheets hold the page libraries' windows. It receives the
+// jump commands with which pages ask for another page.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/Form.h"
+#include "ui/ImgBtn.h"
+#include "ui/Label.h"
+#include "ui/Menu.h"
+#include "ui/Panel.h"
+#include "ui/TabControl.h"
+#include "untRibbonDM.h"
+
+class TVDSvrDataSnapConn;
+
+class TfrmMain : public ui::Form {
+ public:
+  static constexpr int kDesignWidth = 900;
+  static constexpr int kDesignHeight = 650;
+  static constexpr COLORREF kBackColor = 9192723;
+  static constexpr const wchar_t* kCaption = L"Velora服务控制台";
+
+  // pluginFolder: where the page libraries are looked for (the program's folder).
+  explicit TfrmMain(std::wstring pluginFolder);
+  ~TfrmMain() override;
+
+  // Asks the main service whether the console may edit; false with the reason otherwise.
+  std::function<bool(std::wstring& reason)> checkEditPermission;
+  // Shows the About window modally over the main window.
+  std::function<void(HWND owner)> showAbout;
+  // Whether the start timer starts the notification server (tests of the window leave it off).
+  bool startNotifyServer = true;
+
+  void OpenFrame(int index, int param);
+  void OpenMonitorHub(int param);
+  void OpenKnetViewer(int param);
+  void OpenClientMgr(int param);
+  void OpenVdSrvViewer(int param);
+  void OpenSafeCenter(int param);
+  void OpenVdiskSet(int param);
+  void OpenSerBasicSet(int param);
+  void OpenAbout();
+
+  void BtnMaxClick();
+  void BtnCloseClick();
+  void BtnStartPageClick(TImageButton& button);
+  void TmrStartTimer();
+
+  TRibbonDM* RibbonDM() noexcept { return ribbonDM_.get(); }
+  ui::TabControl& PgMain() noexcept { return PgMain_; }
+  TImageButton& BtnMonitorHub() noexcept { return BtnMonitorHub_; }
+  TImageButton& BtnResMgr() noexcept { return BtnResMgr_; }
+  bool Maximized() const;
+  const std::wstring& CaptionText() const noexcept { return captionText_; }
+
+  // Placement of the window when it leaves the maximised state: centred on a screen larger than
+  // the design size, else at the origin.
+  static POINT RestoredPosition(int screenWidth, int screenHeight) noexcept;
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void BuildControls();
+  void Layout();
+  void FormShow();
+  // Frees the button list and the plug-in module once, whichever of close and destroy is first.
+  void FreeButtonsAndPlugins() noexcept;
+  LRESULT OnGetTurnToMSG(WPARAM wp, LPARAM lp);
+  void OnWakeConsole();
+  void DoResizeTableSheet(int sheetIndex);
+  void HighlightButton(TImageButton& button);
+  void ResetButton(TImageButton& button);
+  void ResetAllButtons();
+  bool EditAllowed();
+  void OpenByCaption(const wchar_t* caption, int param);
+  void ReadProduectVersion();
+  void DragWindow(ui::MouseEvent& e);
+
+  std::wstring pluginFolder_;
+  std::wstring captionText_;
+  ui::Panel PanelTitle_;
+  ui::Label lbl_caption_;
+  TImageButton BtnClose_;
+  TImageButton BtnMax_;
+  TImageButton btnNormal_;
+  TImageButton BtnMin_;
+  ui::Panel pnlRibbons_;
+  TImageButton BtnMonitorHub_;
+  TImageButton BtnResMgr_;
+  ui::Panel RzPanelMain_;
+  ui::TabControl PgMain_;
+  ui::Timer tmrstart_;
+  // The keep-alive and usage-report timers; their handlers belong to the keep-alive unit.
+  ui::Timer tmrRegAliveCallBack_;
+  ui::Timer tmrDssp_;
+  base::UniqueFont font_;
+
+  std::unique_ptr<std::vector<TImageButton*>> ButtonList_;
+  std::unique_ptr<TRibbonDM> ribbonDM_;
+
+ public:
+  // Usage-report clock and state, kept for the usage report.
+  DWORD FLoginTick = 0;
+  DWORD FSendTick = 0;
+  std::wstring FGid;
+  bool FFirstSend = true;
+};
+
+// The module-wide virtual-disk server connection, pointed at the logged-in server before use.
+TVDSvrDataSnapConn* MainVDSvrDataSnapConn();
