@@ -81,7 +81,7 @@ screenshot() {
 
 if [ "$interactive" = 1 ]; then
   echo "demo: log in to server $server with the password: $password"
-  echo "demo: (the demo server takes any password that is not empty); close the console to end the demo"
+  echo "demo: close the console to end the demo"
   wait "$console_pid" || true
   console_pid=
   exit 0

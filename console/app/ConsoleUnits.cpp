@@ -8,6 +8,8 @@
 #include "ServiceMethods.h"
 #include "SharedUnits.h"
 #include "VDServiceDataSnapConn.h"
+#include "VNCUIDef.h"
+#include "VclStyleEx.h"
 #include "ui/Control.h"
 #include "ui/TesselVclStyle.h"
 
@@ -20,6 +22,8 @@ const std::vector<base::UnitEntry>& Units() {
     const base::UnitEntry own[] = {
         {L"ui", ui::UiUnit::Initialize, ui::UiUnit::Finalize},
         {L"TesselVclStyle", TesselVclStyleUnit::Initialize, TesselVclStyleUnit::Finalize},
+        {L"VclStyleEx", VclStyleExUnit::Initialize, VclStyleExUnit::Finalize},
+        {L"VNCUIDef", VNCUIDefUnit::Initialize, VNCUIDefUnit::Finalize},
         {L"NotifyServer", NotifyServerUnit::Initialize, NotifyServerUnit::Finalize},
         {L"ServiceMethods", nullptr, ServiceMethodsUnit::Finalize},
         {L"KavoNetV4ServiceDataSnapConn", nullptr, KavoNetV4ServiceDataSnapConnUnit::Finalize},

@@ -8,7 +8,7 @@
 #include "ConsoleUnits.h"
 #include "KSGlobalParams.h"
 #include "LogDebug.h"
-#include "LoginSeam.h"
+#include "ConsoleLogin.h"
 #include "base/Error.h"
 #include "ui/Application.h"
 #include "ui/TesselMessageBox.h"
@@ -49,9 +49,9 @@ int RunConsole() {
   {
     auto main = std::make_unique<TfrmMain>(GlobalParams().AppPath());
     app.SetMainForm(main.get());
-    TServerLogin login;
-    if (RunServerLogin(login)) {
-      MainServerIP = login.ServerIP;
+    const TServerLoginResult login = ShowServerLogin();
+    if (login.ok) {
+      MainServerIP = login.serverIp;
       main->Show();
       app.Run();
     }

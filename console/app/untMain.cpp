@@ -8,12 +8,15 @@
 #include "NotifyServer.h"
 #include "ServiceMethods.h"
 #include "VDServiceDataSnapConn.h"
+#include "VclStyleEx.h"
+#include "untabout.h"
 #include "base/Text.h"
 #include "ui/Application.h"
 #include "ui/Canvas.h"
 #include "ui/Fonts.h"
 #include "ui/Guard.h"
 #include "ui/TesselVclStyle.h"
+#include "ui/ThemeStyle.h"
 
 namespace {
 
@@ -123,9 +126,7 @@ TfrmMain::TfrmMain(std::wstring pluginFolder) : pluginFolder_(std::move(pluginFo
   BuildControls();
   TTesselStyleForm::SetTesselStyle(*this);
   ButtonList_ = std::make_unique<std::vector<TImageButton*>>(std::vector<TImageButton*>{&BtnMonitorHub_, &BtnResMgr_});
-  FSendTick = 0;
-  FGid.clear();
-  FFirstSend = true;
+  showAbout = [](HWND owner) { ShowAboutWindow(owner); };
   onShow = [this] { FormShow(); };
   onResize = [this] { Layout(); };
 }
@@ -134,6 +135,14 @@ TfrmMain::~TfrmMain() {
   tmrstart_.SetEnabled(false);
   tmrRegAliveCallBack_.SetEnabled(false);
   tmrDssp_.SetEnabled(false);
+  // One last usage report when the window goes away (it is sent only when a group id is known).
+  if (backgroundStarted_) {
+    try {
+      usageReport_.Tick();
+    } catch (const std::exception& e) {
+      Trace2File(L"TfrmMain.FormDestroy", e);
+    }
+  }
   // The libraries' windows live inside our sheets: release the libraries while those still exist.
   FreeButtonsAndPlugins();
 }
@@ -177,8 +186,10 @@ void TfrmMain::BuildControls() {
 
   tmrstart_.SetInterval(50);
   tmrstart_.onTimer = [this] { TmrStartTimer(); };
-  tmrRegAliveCallBack_.SetInterval(3000);
-  tmrDssp_.SetInterval(1);
+  tmrRegAliveCallBack_.SetInterval(TKeepAlive::kFirstIntervalMs);
+  tmrRegAliveCallBack_.onTimer = [this] { TmrRegAliveCallBackTimer(); };
+  tmrDssp_.SetInterval(TUsageReport::kFirstIntervalMs);
+  tmrDssp_.onTimer = [this] { TmrDsspTimer(); };
   Layout();
 }
 
@@ -203,8 +214,23 @@ void TfrmMain::Layout() {
 
 void TfrmMain::FormShow() {
   tmrstart_.SetEnabled(true);
-  FLoginTick = FSendTick = GetTickCount();
-  // The keep-alive and usage-report unit enables tmrRegAliveCallBack_ and tmrDssp_ with its handlers.
+  if (!startBackgroundTimers || backgroundStarted_) return;
+  backgroundStarted_ = true;
+  usageReport_.Start();
+  tmrRegAliveCallBack_.SetEnabled(true);
+  tmrDssp_.SetEnabled(true);
+}
+
+void TfrmMain::TmrRegAliveCallBackTimer() {
+  tmrRegAliveCallBack_.SetEnabled(false);
+  tmrRegAliveCallBack_.SetInterval(keepAlive_.Tick(MainServerIP));
+  tmrRegAliveCallBack_.SetEnabled(true);
+}
+
+void TfrmMain::TmrDsspTimer() {
+  tmrDssp_.SetEnabled(false);
+  tmrDssp_.SetInterval(usageReport_.Tick());
+  tmrDssp_.SetEnabled(true);
 }
 
 void TfrmMain::TmrStartTimer() {
@@ -341,7 +367,8 @@ void TfrmMain::OpenFrame(int index, int param) {
       params.ApplicationHandle = Handle();
       params.MainFormHandle = Handle();
       params.OwnerHandle = sheet.Handle();
-      params.ThemeStyle = nullptr;  // no custom style is active in this console
+      // Pages adopt the console's style only while the optional style library's one is active.
+      params.ThemeStyle = TTesselStyle::Applied() ? &ui::ActiveStyle() : nullptr;
       plugin->Initialize(&params, sizeof(TChildWndParams));
       if (plugin->GetChildWnd(nullptr, 0) == TPlugin::kNoWindow) {
         Trace(L"加载dll窗口失败");

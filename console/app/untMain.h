@@ -15,6 +15,8 @@
 #include "ui/Menu.h"
 #include "ui/Panel.h"
 #include "ui/TabControl.h"
+#include "KeepAlive.h"
+#include "UsageReport.h"
 #include "untRibbonDM.h"
 
 class TVDSvrDataSnapConn;
@@ -34,8 +36,10 @@ class TfrmMain : public ui::Form {
   std::function<bool(std::wstring& reason)> checkEditPermission;
   // Shows the About window modally over the main window.
   std::function<void(HWND owner)> showAbout;
-  // Whether the start timer starts the notification server (tests of the window leave it off).
+  // Whether the start timer starts the notification server, and whether showing the window starts
+  // the keep-alive registration and the usage report (tests of the window leave them off).
   bool startNotifyServer = true;
+  bool startBackgroundTimers = true;
 
   void OpenFrame(int index, int param);
   void OpenMonitorHub(int param);
@@ -51,6 +55,8 @@ class TfrmMain : public ui::Form {
   void BtnCloseClick();
   void BtnStartPageClick(TImageButton& button);
   void TmrStartTimer();
+  void TmrRegAliveCallBackTimer();
+  void TmrDsspTimer();
 
   TRibbonDM* RibbonDM() noexcept { return ribbonDM_.get(); }
   ui::TabControl& PgMain() noexcept { return PgMain_; }
@@ -97,20 +103,16 @@ class TfrmMain : public ui::Form {
   ui::Panel RzPanelMain_;
   ui::TabControl PgMain_;
   ui::Timer tmrstart_;
-  // The keep-alive and usage-report timers; their handlers belong to the keep-alive unit.
+  // The keep-alive registration and the usage report, each driven by its timer.
   ui::Timer tmrRegAliveCallBack_;
   ui::Timer tmrDssp_;
+  TKeepAlive keepAlive_;
+  TUsageReport usageReport_;
+  bool backgroundStarted_ = false;
   base::UniqueFont font_;
 
   std::unique_ptr<std::vector<TImageButton*>> ButtonList_;
   std::unique_ptr<TRibbonDM> ribbonDM_;
-
- public:
-  // Usage-report clock and state, kept for the usage report.
-  DWORD FLoginTick = 0;
-  DWORD FSendTick = 0;
-  std::wstring FGid;
-  bool FFirstSend = true;
 };
 
 // The module-wide virtual-disk server connection, pointed at the logged-in server before use.

@@ -38,6 +38,7 @@ TEST(EditPermission, RefusalShowsTheServersTextAndOpensNothingAndConsentOpens) {
   PluginFolder folder({{L"MonitorHub.dll", L"MonitorHub.dll"}, {L"PageStub.dll", L"GameResPanel.dll"}});
   TfrmMain form(folder.Path());
   form.startNotifyServer = false;
+  form.startBackgroundTimers = false;
   form.Show();
   ASSERT_TRUE(ui::testing::PumpUntil([&] { return form.RibbonDM() != nullptr; }));
   record.Clear();

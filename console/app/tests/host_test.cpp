@@ -63,6 +63,7 @@ std::vector<long long> Args(const std::wstring& call) {
 struct Console {
   explicit Console(const PluginFolder& folder) : form(std::make_unique<TfrmMain>(folder.Path())) {
     form->startNotifyServer = false;
+    form->startBackgroundTimers = false;
     form->checkEditPermission = [this](std::wstring& reason) {
       ++editChecks;
       reason = refusal;
