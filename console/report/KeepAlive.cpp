@@ -3,13 +3,13 @@
 #include "KSGlobalRoutines.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "LogDebug.h"
-#include "MasterServerProbe.h"
+#include "ServerProbe.h"
 #include "base/Error.h"
 #include "base/StringList.h"
 
 TKeepAlive::TKeepAlive()
     : TKeepAlive([](const std::wstring& ip, const std::atomic<bool>& stop) {
-        return ksreport::IsMasterServerOnLine(ip, &stop);
+        return IsMasterServerOnLine(ip, &stop);
       }) {}
 
 TKeepAlive::TKeepAlive(Probe probe) : probe_(std::move(probe)) {}

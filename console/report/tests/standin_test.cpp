@@ -14,7 +14,7 @@
 #include "KSGlobalRoutines.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "KeepAlive.h"
-#include "MasterServerProbe.h"
+#include "ServerProbe.h"
 #include "ServiceMethods.h"
 #include "StandinControl.h"
 #include "UsageReport.h"
@@ -63,9 +63,9 @@ class ReportStandinTest : public ::testing::Test {
 };
 
 TEST_F(ReportStandinTest, ProbeAnswersOnlyWhereAServerIs) {
-  EXPECT_TRUE(ksreport::IsMasterServerOnLine(kHost));
+  EXPECT_TRUE(IsMasterServerOnLine(kHost));
   std::atomic<bool> stop{true};
-  EXPECT_FALSE(ksreport::IsMasterServerOnLine(kHost, &stop));  // a raised stop flag sends nothing
+  EXPECT_FALSE(IsMasterServerOnLine(kHost, &stop));  // a raised stop flag sends nothing
 }
 
 TEST_F(ReportStandinTest, KeepAliveRegistersEveryLocalAddressAfterTheProbe) {
