@@ -6,17 +6,15 @@
 #include <string>
 #include <string_view>
 
-struct MD5Context {
-  uint32_t state[4];
-  uint32_t count[2];  // bit count, low word first
-  uint8_t buffer[64];
-};
+#include "codec/Md5.h"
 
+// State, byte count and input buffer of one digest; cleared after the final step.
+using MD5Context = codec::Md5State;
 using MD5Digest = std::array<uint8_t, 16>;
 
 void MD5Init(MD5Context& ctx);
 void MD5Update(MD5Context& ctx, const void* data, size_t length);
-void MD5Final(MD5Context& ctx, MD5Digest& digest);  // clears the context
+void MD5Final(MD5Context& ctx, MD5Digest& digest);
 
 MD5Digest StrToMD5(std::string_view s);
 std::string ViewMD5(const MD5Digest& digest);  // 32 lower-case hex digits

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/Md5.h"
+
 namespace dth {
 
 // CRC-32 of several pieces taken in order equals the CRC of their concatenation:
@@ -20,14 +22,11 @@ extern const std::array<uint32_t, 256> kByteWeight;
 // u32 sum of the byte weights of a run (at most 0xFFF0000 for 64 KiB).
 uint32_t EntropySum(const void* data, size_t size);
 
-struct Md5State {
-  uint32_t h[4];
-  uint64_t length;
-  uint8_t buffer[64];
-};
-void Md5Init(Md5State& state);
-void Md5Update(Md5State& state, const void* data, size_t size);
-void Md5Final(Md5State& state, uint8_t digest[16]);
-void Md5(const void* data, size_t size, uint8_t digest[16]);
+using codec::Md5;
+using codec::Md5Final;
+using codec::Md5Init;
+using codec::Md5State;
+using codec::Md5Update;
+
 
 }  // namespace dth
