@@ -4,6 +4,7 @@
 #include "Form.h"
 #include "Guard.h"
 #include "LogDebug.h"
+#include "ThreadUtils.h"
 #include "base/Error.h"
 #include "base/Format.h"
 
@@ -27,6 +28,8 @@ Application& Application::Instance() noexcept {
 void Application::Initialize(std::wstring_view title) {
   title_ = title;
   terminated_ = false;
+  // Work run through MakeSyncThread stops processing messages once the program terminates.
+  ThreadUtils::SetTerminatedQuery([this] { return terminated_; });
   if (handle_) return;
   className_ = ModuleClassName(L"KsUi.Application.");
   WNDCLASSEXW wc{sizeof(wc)};
@@ -50,6 +53,7 @@ void Application::Initialize(std::wstring_view title) {
 }
 
 void Application::Finalize() noexcept {
+  ThreadUtils::SetTerminatedQuery(nullptr);
   if (ownsHandle_ && handle_) {
     DestroyWindow(handle_);
     UnregisterClassW(className_.c_str(), ModuleInstance());
