@@ -13,6 +13,11 @@ constexpr unsigned short kMainPort = 19701;
 constexpr unsigned short kVdsPort = 9800;
 constexpr unsigned short kDownloadPort = 12100;
 
+// One JSON request line to a peer's control port on host:port and its one-line answer; throws
+// (naming the peer) when it cannot be reached, closes early or answers ok=false.
+nlohmann::json SendControlLine(const wchar_t* host, unsigned short port, const nlohmann::json& request,
+                               const std::string& peer);
+
 class StandinControl {
  public:
   // Sends one request and returns the answer; throws when the stand-in answers ok=false.

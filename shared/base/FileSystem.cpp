@@ -36,7 +36,8 @@ bool ForceDirectories(const std::wstring& dir) {
   if (DirectoryExists(path)) return true;
   const std::wstring parent = ExtractFileDir(path);
   if (!parent.empty() && parent != path && !ForceDirectories(parent)) return false;
-  return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  // Created by someone else meanwhile is fine; a file of that name in the way is not.
+  return CreateDirectoryW(path.c_str(), nullptr) || DirectoryExists(path);
 }
 
 }  // namespace base
