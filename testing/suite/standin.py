@@ -22,6 +22,9 @@ Control protocol: one JSON object per line, one JSON answer per line.
   {"cmd":"service","service":"main","up":false|true}
                                        stops a service (its port refuses, open connections
                                        are cut) or starts it again
+  {"cmd":"notify","id":n?,"params":s?,"host":"127.0.0.1","port":9735}
+                                       pushes one ConsoleNotify.Notify to the console (with Apache
+                                       Thrift's own library, python3-thrift), as the server side does
   {"cmd":"stop"}
 """
 import argparse
@@ -109,6 +112,40 @@ def materialise(spec, args):
             chosen = spec["then"] if args.get(spec["$if_arg"]) == spec["equals"] else spec["else"]
             return materialise(chosen, args)
     return spec
+
+
+def push_console_notify(host, port, notify_id, params):
+    """One oneway ConsoleNotify.Notify(NotifyReq) over a plain socket, binary protocol. Only the
+    fields that are given are written, as a generated client does."""
+    from thrift.Thrift import TMessageType, TType
+    from thrift.protocol import TBinaryProtocol
+    from thrift.transport import TSocket, TTransport
+
+    transport = TTransport.TBufferedTransport(TSocket.TSocket(host, port))
+    transport.open()
+    try:
+        p = TBinaryProtocol.TBinaryProtocol(transport)
+        p.writeMessageBegin("Notify", TMessageType.ONEWAY, 0)
+        p.writeStructBegin("Notify_args")
+        p.writeFieldBegin("req", TType.STRUCT, 1)
+        p.writeStructBegin("NotifyReq")
+        if notify_id is not None:
+            p.writeFieldBegin("NotifyID", TType.I32, 1)
+            p.writeI32(int(notify_id))
+            p.writeFieldEnd()
+        if params is not None:
+            p.writeFieldBegin("Params", TType.STRING, 2)
+            p.writeString(params)
+            p.writeFieldEnd()
+        p.writeFieldStop()
+        p.writeStructEnd()
+        p.writeFieldEnd()
+        p.writeFieldStop()
+        p.writeStructEnd()
+        p.writeMessageEnd()
+        transport.flush()
+    finally:
+        transport.close()
 
 
 class Connection:
@@ -466,6 +503,12 @@ class StandIn:
             return {"ok": True}
         if cmd == "service":
             self.set_service(req["service"], bool(req.get("up", True)))
+            return {"ok": True}
+        if cmd == "notify":
+            push_console_notify(req.get("host", "127.0.0.1"), int(req.get("port", 9735)), req.get("id"),
+                                req.get("params"))
+            with st.lock:
+                st.record.append({"event": "notify", "id": req.get("id"), "params": req.get("params")})
             return {"ok": True}
         if cmd == "stop":
             self.stopped.set()
