@@ -119,12 +119,12 @@ void TLogDebug::OutputToView(std::wstring_view line) const {
   for (size_t at = 0; at < line.size(); at += kViewPiece) emit(line.substr(at, kViewPiece));
 }
 
+// The day's file: FLogDirName\<prefix>yyyymmdd.log, by the local date of the line.
 std::wstring TLogDebug::CurrentLogFileName() const {
   SYSTEMTIME now;
   GetLocalTime(&now);
   std::lock_guard lock(FLogFileCS);
-  return base::Format(L"%s\\%s%s.log", FLogDirName, FLogNamePrefix,
-                      base::Format(L"%.4d%.2d%.2d", now.wYear, now.wMonth, now.wDay));
+  return base::Format(L"%s\\%s%.4d%.2d%.2d.log", FLogDirName, FLogNamePrefix, now.wYear, now.wMonth, now.wDay);
 }
 
 void TLogDebug::OutputToFile(std::wstring_view line) {
@@ -132,10 +132,7 @@ void TLogDebug::OutputToFile(std::wstring_view line) {
   try {
     std::lock_guard lock(FLogFileCS);
     if (!base::ForceDirectories(FLogDirName)) return;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    fileName = base::Format(L"%s\\%s%s.log", FLogDirName, FLogNamePrefix,
-                            base::Format(L"%.4d%.2d%.2d", now.wYear, now.wMonth, now.wDay));
+    fileName = CurrentLogFileName();
 
     base::UniqueHandle processLock = OpenLogMutex(FLogDirName);
     const DWORD waited = processLock ? WaitForSingleObject(processLock.get(), 5000) : WAIT_FAILED;
