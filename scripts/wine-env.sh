@@ -36,6 +36,12 @@ wine_env_up() {
     # Without a window manager, managed windows make Wine wait on every hide and destroy.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1 || true
     touch "$marker"
+    # Processes that booted the prefix (its desktop among them) read the settings before they
+    # existed: start the server and the prefix again so that every process sees them.
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine wineboot </dev/null >/dev/null 2>&1 || true
   fi
 }
 
