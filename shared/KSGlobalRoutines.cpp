@@ -297,9 +297,9 @@ bool TGlobalRoutines::DelDir(const std::wstring& path, bool recursive, bool delR
   for (size_t i = 0; i < folders.size(); ++i) {
     const std::wstring folder = folders[i];
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileExW((folder + L"\\*.*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                   nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) continue;
+    const base::UniqueFindFile find(FindFirstFileExW((folder + L"\\*.*").c_str(), FindExInfoBasic, &data,
+                                                     FindExSearchNameMatch, nullptr, 0));
+    if (!find) continue;
     do {
       const std::wstring name = data.cFileName;
       if (name == L"." || name == L"..") continue;
@@ -319,8 +319,7 @@ bool TGlobalRoutines::DelDir(const std::wstring& path, bool recursive, bool delR
       } else if (recursive) {
         folders.push_back(item);
       }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
   }
   for (size_t i = folders.size(); i-- > 0;) {
     if (i == 0 && !delRoot) break;

@@ -326,12 +326,18 @@ std::wstring TStringList::CommaText() const {
 }
 
 void TStringList::SetCommaText(std::wstring_view text) {
-  const wchar_t delimiter = delimiter_, quote = quoteChar_;
+  // The list's own delimiter and quote come back also when a refused duplicate ends the parse.
+  struct Restore {
+    TStringList& list;
+    wchar_t delimiter, quote;
+    ~Restore() {
+      list.delimiter_ = delimiter;
+      list.quoteChar_ = quote;
+    }
+  } restore{*this, delimiter_, quoteChar_};
   delimiter_ = L',';
   quoteChar_ = L'"';
   SetDelimitedText(text);
-  delimiter_ = delimiter;
-  quoteChar_ = quote;
 }
 
 void TStringList::LoadFromStream(TStream& stream) {

@@ -88,6 +88,17 @@ TEST(StringList, CommaTextUsesCommaAndKeepsOwnDelimiter) {
   EXPECT_EQ(list.CommaText(), L"name=a b,gid=7");
 }
 
+TEST(StringList, CommaTextKeepsOwnDelimiterWhenADuplicateIsRefused) {
+  TStringList list;
+  list.SetDelimiter(L';');
+  list.SetQuoteChar(L'\'');
+  list.SetSorted(true);
+  list.SetDuplicates(TDuplicates::dupError);
+  EXPECT_ANY_THROW(list.SetCommaText(L"a,a"));
+  EXPECT_EQ(list.Delimiter(), L';');
+  EXPECT_EQ(list.QuoteChar(), L'\'');
+}
+
 TEST(StringList, NameValueLines) {
   TStringList list;
   list.SetText(L"Gid=12\r\nurl=a=b\r\nplain\r\n");
