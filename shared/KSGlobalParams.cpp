@@ -63,8 +63,10 @@ std::wstring InstallDirByName(const std::wstring& moduleName, const std::wstring
 TGlobalParams& TGlobalParams::GetInstance() {
   std::lock_guard lock(gInstanceLock);
   if (!gInstance) {
-    gInstance.reset(new TGlobalParams());
-    gInstance->Initialize(ProgramFile());
+    // Stored only once initialised, so a failed start leaves no half-filled object behind.
+    std::unique_ptr<TGlobalParams> params(new TGlobalParams());
+    params->Initialize(ProgramFile());
+    gInstance = std::move(params);
   }
   return *gInstance;
 }
@@ -193,8 +195,8 @@ std::wstring GetInstallDirFor(const std::wstring& programFile) {
 }
 
 std::wstring GetInstallDir() {
-  if (!gInstallDirCache.empty()) return gInstallDirCache;
-  gInstallDirCache = GetInstallDirFor(ProgramFile());
+  std::lock_guard lock(gInstanceLock);
+  if (gInstallDirCache.empty()) gInstallDirCache = GetInstallDirFor(ProgramFile());
   return gInstallDirCache;
 }
 
@@ -202,6 +204,7 @@ void Initialize() { TGlobalParams::GetInstance(); }
 
 void Finalize() {
   TGlobalParams::FreeInstance();
+  std::lock_guard lock(gInstanceLock);
   gInstallDirCache.clear();
 }
 

@@ -154,6 +154,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(count - done, 1 << 30));
     DWORD put = 0;
     base::ThrowLastErrorIf(!WriteFile(handle_, p + done, chunk, &put, nullptr), L"Write file", fileName_);
+    if (put == 0) break;  // nothing taken: report the short write instead of spinning
     done += put;
   }
   return done;
