@@ -159,6 +159,9 @@ LRESULT TTesselPasswordEdit::NewWndProc(UINT msg, WPARAM wp, LPARAM lp) {
         default: break;
       }
       if (key < 32) return ui::Edit::HandleMessage(WM_CHAR, key, lp);
+      // Ctrl+Backspace types 0x7F after its key-down has removed one hidden character: remove
+      // the shown one too, instead of taking 0x7F as a character.
+      if (key == 0x7F) return ui::Edit::HandleMessage(WM_CHAR, VK_BACK, lp);
       GetSelection(s, e);
       const size_t length = FPassword.size() - static_cast<size_t>(std::max(e - s, 0));
       if (!Accepts(key, length)) return 0;  // dropped: neither the edit nor FPassword sees it

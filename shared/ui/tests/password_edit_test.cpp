@@ -96,6 +96,15 @@ TEST_F(PasswordEdit, BackspaceDeleteAndSelectionStayInStep) {
   EXPECT_EQ(Shown(), L"**");
 }
 
+TEST_F(PasswordEdit, CtrlBackspaceStaysInStep) {
+  Make(true, false);
+  Type(L"abc");
+  SendMessageW(edit.Handle(), WM_KEYDOWN, VK_BACK, 1);
+  SendMessageW(edit.Handle(), WM_CHAR, 0x7F, 1);  // what Ctrl+Backspace types
+  EXPECT_EQ(edit.GetPassword(), L"ab");
+  EXPECT_EQ(Shown(), L"**");
+}
+
 TEST_F(PasswordEdit, PasteIsHiddenFilteredAndKept) {
   Make(true, false);
   Type(L"ab");
