@@ -10,15 +10,13 @@ namespace dth {
 constexpr uint32_t kPiece = 0x10000;
 
 BlockCache::~BlockCache() {
-  for (CacheSlot& s : slots_) {
+  for (CacheSlot& s : slots_)
     if (s.data) MemFree(s.data);
-    if (s.groups) MemFree(s.groups);
-  }
 }
 
 bool BlockCache::Create(uint64_t window) {
   const uint64_t bytes = window ? RoundUp(window, 0x100000) : 0x10000000;
-  slots_.assign(static_cast<size_t>(bytes / kPiece + 17), CacheSlot{-1, 0, nullptr, nullptr});
+  slots_.assign(static_cast<size_t>(bytes / kPiece + 17), CacheSlot{-1, 0, nullptr});
   return lock_.Create() && bounce_.Allocate(kPiece);
 }
 
@@ -32,19 +30,13 @@ DWORD BlockCache::Fetch(UnbufferedReader& file, uint64_t k, CacheSlot** out) {
   if (s.index != static_cast<int64_t>(k)) {
     if (!s.data) {
       s.data = static_cast<uint8_t*>(MemAlloc(kPiece));
-      s.groups = static_cast<uint32_t*>(MemAlloc(1024 * 4));
-      if (!s.data || !s.groups) return GetLastError();
+      if (!s.data) return GetLastError();
     }
     uint32_t got = 0;
     if (const DWORD e = file.ReadAt(k * kPiece, kPiece, bounce_.data(), &got)) return e;
     if (got != kPiece) return ERROR_READ_FAULT;
     std::memcpy(s.data, bounce_.data(), kPiece);
-    uint32_t total = 0;
-    for (uint32_t g = 0; g < 1024; ++g) {
-      s.groups[g] = EntropySum(s.data + 64 * g, 64);
-      total += s.groups[g];
-    }
-    s.total = total;
+    s.total = EntropySum(s.data, kPiece);
     s.index = static_cast<int64_t>(k);
   }
   *out = &s;

@@ -1,6 +1,6 @@
 #pragma once
 // The cache of 64 KiB pieces of a file's previous version used by the rolling and sub-segment searches:
-// slot k mod C holds piece k with its entropy total and the entropy sums of its 64-byte groups.
+// slot k mod C holds piece k with its entropy total.
 #include <windows.h>
 
 #include <cstdint>
@@ -14,8 +14,7 @@ namespace dth {
 struct CacheSlot {
   int64_t index;  // -1 when empty
   uint32_t total;
-  uint8_t* data;     // 64 KiB
-  uint32_t* groups;  // 1024 sums of 64 bytes
+  uint8_t* data;  // 64 KiB
 };
 
 class BlockCache {

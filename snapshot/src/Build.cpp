@@ -132,9 +132,11 @@ DWORD Builder::LoadPrevious() {
     if (e == KVN_ERROR_BAD_RES_SNAPSHOT) return 0;
     return e;
   }
-  for (KVN_LINKED_BUFFER* node = previous_; node; node = node->Next) {
+  // Exactly the validated records: a one-node snapshot keeps whatever bytes follow them in the file.
+  uint32_t left = reinterpret_cast<const KVN_RSS_HEADER*>(previous_->Data)->RecordCount;
+  for (KVN_LINKED_BUFFER* node = previous_; node && left; node = node->Next) {
     uint32_t at = node == previous_ ? 8 : 0;
-    while (at < node->Length) {
+    for (; left && at < node->Length; --left) {
       auto* r = reinterpret_cast<KVN_RSS_RECORD*>(node->Data + at);
       previousRecords_.push_back(r);
       at += r->Length;

@@ -16,7 +16,8 @@ bool OwnsHead(const KVN_LINKED_BUFFER* node) {
 }
 
 // Moves from node by offset o; the end of the chain is a position, the end of an inner node is not.
-bool Locate(KVN_BUFFER_CURSOR* c, KVN_LINKED_BUFFER* node, uint32_t o) {
+// o is 64 bits: an offset within a node plus an advance may pass 4 GiB.
+bool Locate(KVN_BUFFER_CURSOR* c, KVN_LINKED_BUFFER* node, uint64_t o) {
   while (node && (o > node->Length || (o == node->Length && node->Next))) {
     o -= node->Length;
     node = node->Next;
@@ -126,21 +127,7 @@ uint32_t AdvanceBufferCursor(KVN_BUFFER_CURSOR* c, uint32_t count) {
     return 0;
   }
   const uint32_t inNode = static_cast<uint32_t>(c->Position - c->Current->Data);
-  // The offset within the current node plus count may pass 4 GiB; walk in 64 bits.
-  uint64_t o = uint64_t{inNode} + count;
-  KVN_LINKED_BUFFER* node = c->Current;
-  while (node && (o > node->Length || (o == node->Length && node->Next))) {
-    o -= node->Length;
-    node = node->Next;
-  }
-  if (!node) {
-    c->Position = nullptr;
-    SetLastError(ERROR_SCOPE_NOT_FOUND);
-    return 0;
-  }
-  c->Current = node;
-  c->Position = node->Data + o;
-  return 1;
+  return Locate(c, c->Current, uint64_t{inNode} + count) ? 1 : 0;
 }
 
 void* PeekBufferCursor(KVN_BUFFER_CURSOR* c, uint32_t count) {

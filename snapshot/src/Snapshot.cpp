@@ -124,8 +124,8 @@ KVN_LINKED_BUFFER* LoadResSnapshot(const wchar_t* path, uint64_t expectedTotal) 
 }
 
 uint32_t ComputeRecordChecksums(KVN_RSS_RECORD* r, KVN_LINKED_BUFFER* data) {
+  if (!r || (r->Flags & KVN_RECORD_FOLDER) || !r->Crc32Table_p) return ERROR_INVALID_PARAMETER;
   uint32_t* crc = Crc32Entries(r);
-  if (!r || (r->Flags & KVN_RECORD_FOLDER) || !crc) return ERROR_INVALID_PARAMETER;
   uint32_t* entropy = EntropyEntries(r);
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;
   const uint32_t subSegments = entropy ? TableAt(r, r->EntropyTable_p)->Count : 0;

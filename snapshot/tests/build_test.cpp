@@ -283,6 +283,24 @@ TEST_F(BuildTest, LoaderKeepsEveryRecordInOneNode) {
   FreeLinkedBuffer(loaded);
 }
 
+TEST_F(BuildTest, RecordChecksumsRefuseWhatIsNoFileRecord) {
+  KVN_LINKED_BUFFER* data = AllocLinkedBuffer(10);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(ComputeRecordChecksums(nullptr, data), static_cast<uint32_t>(ERROR_INVALID_PARAMETER));
+  const uint32_t id[4] = {1, 2, 3, 4};
+  KVN_LINKED_BUFFER* folder = NewSnapshotRecord(KVN_RECORD_FOLDER, id, L"d", 0);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(ComputeRecordChecksums(reinterpret_cast<KVN_RSS_RECORD*>(folder->Data), data),
+            static_cast<uint32_t>(ERROR_INVALID_PARAMETER));
+  KVN_LINKED_BUFFER* file = NewSnapshotRecord(0, id, L"a", 11);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ComputeRecordChecksums(reinterpret_cast<KVN_RSS_RECORD*>(file->Data), data),
+            static_cast<uint32_t>(ERROR_SCOPE_NOT_FOUND));
+  FreeLinkedBuffer(file);
+  FreeLinkedBuffer(folder);
+  FreeLinkedBuffer(data);
+}
+
 TEST_F(BuildTest, RootSkipNamesApplyOnlyAtTheRoot) {
   ScratchFolder dir(L"skip");
   CreateDirectoryW((dir.path() + L"$ResMetadata$").c_str(), nullptr);
@@ -416,6 +434,19 @@ TEST_F(BuildTest, DamagedPreviousSnapshotFallsBackToAFullBuild) {
   // A previous snapshot that cannot be read at all still fails the build.
   EXPECT_EQ(Build(dir.path(), 0, 0, L"", dir.path(), dir.path() + L"missing.dat"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(GoldenTree, PreviousSnapshotWithTrailingBytesServesTheBuild) {
+  // The loader accepts bytes after the last record; the build reads only the records the header counts.
+  CreateDirectoryW((dir.path() + L"$ResMetadata$").c_str(), nullptr);
+  const std::wstring snap = dir.path() + L"$ResMetadata$\\ResSnapshot.dat";
+  ASSERT_TRUE(WriteWholeFile(snap, GoldenSnapshot(FindEntry(dir.path() + L"d"), FindEntry(dir.path() + L"d\\a.txt")) +
+                                       std::string(64, '\0')));
+  KVN_LINKED_BUFFER* chain = Build(dir.path(), 0, 0, L"", dir.path(), snap);
+  ASSERT_NE(chain, nullptr) << GetLastError();
+  EXPECT_EQ(result.ChangedFiles, 0u);
+  EXPECT_EQ(result.RemovedFiles + result.RemovedFolders, 0u);
+  FreeLinkedBuffer(chain);
 }
 
 TEST_F(BuildTest, ModeOneFindsSwappedSegments) {
