@@ -151,6 +151,8 @@ int TDSProxyBase::RunDeclared(datasnap::Command& cmd, TRemoteArgs& args) {
   for (std::size_t i = 0; i < p.Count(); ++i) {
     const int dir = p[i].Meta().direction;
     if (dir != Direction::kOut && dir != Direction::kInOut) continue;
+    // The server's list may put a value-carrying parameter after its result.
+    if (back.size() <= i) back.resize(i + 1);
     back[i] = GetAny(p, static_cast<int>(i)).value;
   }
   args = std::move(back);

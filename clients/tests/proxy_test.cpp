@@ -113,6 +113,19 @@ TEST_F(ProxyTest, DeclaredParametersTakeTheServersList) {
   EXPECT_EQ(LastArgs("TSMMethodsModule.AddGroup"), json({{"GroupName", "VIP区"}, {"GroupId", 1}}));
 }
 
+// A server whose list puts an out parameter after the result: the out value still comes back.
+TEST_F(ProxyTest, AnOutParameterAfterTheResultComesBack) {
+  StandinControl::Define("main", "TSMMethodsModule.AddGroup",
+                         json::array({{"R", "int32", "return"}, {"X", "int32", "out"}}), nullptr,
+                         {{"result", 5}, {"out", {{"X", 9}}}});
+  auto conn = Connect(testing_suite::kMainPort);
+  TSMMethodsModuleClient proxy(conn.get(), false);
+  TRemoteArgs args;
+  EXPECT_EQ(proxy.AddGroup(args), 5);
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(std::get<std::int32_t>(args[1]), 9);
+}
+
 TEST_F(ProxyTest, DataSetsStayWithTheCaller) {
   auto conn = Connect(testing_suite::kMainPort);
   TSMMethodsModuleClient proxy(conn.get(), false);

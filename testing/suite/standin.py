@@ -12,7 +12,8 @@ Control protocol: one JSON object per line, one JSON answer per line.
                                        and starts any stopped service again
   {"cmd":"record"}                     -> {"ok":true,"record":[...events...]}
   {"cmd":"define","service":"main","method":"Class.Method","params":[[name,kind,dir?]...],
-   "result":kind|null,"reply":{...}}   adds or replaces a method
+   "result":kind|null,"reply":{...}}   adds or replaces a method; dir is in (default), inout,
+                                       out or return, and a result kind adds a return last
   {"cmd":"script","method":"Class.Method","behaviour":{...},"times":n?}
       behaviour keys: error {name,code,message}; delay_ms; drop; silent; callbacks [values]
       "udp:19901" / "udp:19800" script the UDP probes: silent; answer (text sent instead)
@@ -87,7 +88,7 @@ def param_list(m):
     out = []
     for p in m.get("params", []):
         name, kind = p[0], p[1]
-        direction = {"in": w.D_IN, "inout": w.D_INOUT, "out": w.D_OUT}[p[2] if len(p) > 2 else "in"]
+        direction = {"in": w.D_IN, "inout": w.D_INOUT, "out": w.D_OUT, "return": w.D_RETURN}[p[2] if len(p) > 2 else "in"]
         out.append((name, kind, direction))
     if m.get("result"):
         out.append(("ReturnParameter", m["result"], w.D_RETURN))
