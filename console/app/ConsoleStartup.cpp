@@ -6,6 +6,7 @@
 #include "LogDebug.h"
 #include "base/FileSystem.h"
 #include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 std::wstring MainServerIP;
 UINT WM_WAKECONSOLE = 0;
@@ -14,16 +15,16 @@ namespace {
 HANDLE gInstanceMutex = nullptr;
 
 std::wstring ReadInstallDirValue(HKEY root, const wchar_t* subKey) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  base::UniqueRegKey key;
+  if (RegOpenKeyExW(root, subKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return {};
   std::wstring value;
   DWORD type = 0;
   DWORD bytes = 0;
-  if (RegQueryValueExW(key, L"InstallDir", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+  if (RegQueryValueExW(key.get(), L"InstallDir", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
       (type == REG_SZ || type == REG_EXPAND_SZ) && bytes > 0) {
     std::wstring buf(bytes / sizeof(wchar_t) + 1, L'\0');
     DWORD size = bytes;
-    if (RegQueryValueExW(key, L"InstallDir", nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) ==
+    if (RegQueryValueExW(key.get(), L"InstallDir", nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) ==
         ERROR_SUCCESS) {
       buf.resize(size / sizeof(wchar_t));
       // The stored value may or may not carry its terminator.
@@ -31,7 +32,6 @@ std::wstring ReadInstallDirValue(HKEY root, const wchar_t* subKey) {
       value = end == std::wstring::npos ? buf : buf.substr(0, end);
     }
   }
-  RegCloseKey(key);
   return value;
 }
 }  // namespace

@@ -136,13 +136,7 @@ TfrmMain::~TfrmMain() {
   tmrRegAliveCallBack_.SetEnabled(false);
   tmrDssp_.SetEnabled(false);
   // One last usage report when the window goes away (it is sent only when a group id is known).
-  if (backgroundStarted_) {
-    try {
-      usageReport_.Tick();
-    } catch (const std::exception& e) {
-      Trace2File(L"TfrmMain.FormDestroy", e);
-    }
-  }
+  if (backgroundStarted_) usageReport_.Tick();
   // The libraries' windows live inside our sheets: release the libraries while those still exist.
   FreeButtonsAndPlugins();
 }

@@ -12,16 +12,6 @@ HMODULE gLib = nullptr;
 bool gLoaded = false;
 TRemoteRoutines gRoutines;
 
-std::wstring SystemErrorText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n && buffer ? base::Trim(std::wstring(buffer, n)) : std::to_wstring(code);
-  if (buffer) LocalFree(buffer);
-  return text;
-}
-
 FARPROC Find(const char* name) { return GetProcAddress(gLib, name); }
 
 }  // namespace
@@ -35,7 +25,7 @@ bool LoadRemoteLib(const std::wstring& folder) {
   FreeRemoteLib();
   gLib = LoadLibraryW(path.c_str());
   if (!gLib) {
-    Trace(L"加载失败，error:%s", SystemErrorText(GetLastError()));
+    Trace(L"加载失败，error:%s", base::SystemErrorMessage(GetLastError()));
     return false;
   }
   TRemoteRoutines& r = gRoutines;

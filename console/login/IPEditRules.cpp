@@ -79,10 +79,7 @@ std::wstring IPSectionContent(std::wstring_view text) {
   return std::to_wstring(value);
 }
 
-std::wstring IPSectionSetContent(std::wstring_view value) {
-  if (value.empty() || IsIPSectionValue(value)) return std::wstring(value);
-  return L"255";
-}
+std::wstring IPSectionSetContent(std::wstring_view value) { return IPSectionAfterChange(value); }
 
 KeyAction DecideKeyDown(unsigned virtualKey, const SectionState& s) {
   const bool caret = s.selStart == s.selEnd;

@@ -32,9 +32,7 @@ std::wstring TLoginConfig::ReadLoginConfig(const std::wstring& key) const {
 }
 
 void TLoginConfig::SaveLoginConfig(const std::wstring& key, const std::wstring& value) const {
-  const std::wstring folder = base::ExtractFilePath(fileName_);
-  // ForceDirectories also answers true when a file of that name is in the way.
-  if (!base::ForceDirectories(folder) || !base::DirectoryExists(folder)) return;
+  if (!base::ForceDirectories(base::ExtractFilePath(fileName_))) return;
   TMemIniFile ini(fileName_);
   ini.WriteString(kSection, key, value);
   ini.UpdateFile();

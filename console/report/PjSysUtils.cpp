@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include "LogDebug.h"
+#include "WinSysVer.h"
 #include "base/Format.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -34,33 +35,9 @@ DWORD FindProcess(const wchar_t* name, DWORD parent) {
 }  // namespace
 
 void GetWindowsVersion(DWORD& major, DWORD& minor) {
-  static DWORD cachedMajor = 0, cachedMinor = 0;
-  static bool known = false;
-  if (!known) {
-    OSVERSIONINFOW vi{};
-    vi.dwOSVersionInfoSize = sizeof vi;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    GetVersionExW(&vi);
-#pragma GCC diagnostic pop
-    cachedMajor = vi.dwMajorVersion;
-    cachedMinor = vi.dwMinorVersion;
-    // 6.2 is what the system reports to programs that declare no newer version: ask ntdll.
-    if (cachedMajor > 5 && cachedMinor > 1) {
-      using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-      auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
-          reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-      OSVERSIONINFOW real{};
-      real.dwOSVersionInfoSize = sizeof real;
-      if (rtlGetVersion && rtlGetVersion(&real) == 0) {
-        cachedMajor = real.dwMajorVersion;
-        cachedMinor = real.dwMinorVersion;
-      }
-    }
-    known = true;
-  }
-  major = cachedMajor;
-  minor = cachedMinor;
+  const WinSysVer::VersionInfo& version = WinSysVer::WindowsVersion();
+  major = version.major;
+  minor = version.minor;
 }
 
 std::wstring GetPcName() {

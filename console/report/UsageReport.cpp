@@ -2,7 +2,9 @@
 
 #include "DSSubmitAgent.h"
 #include "KSGlobalParams.h"
+#include "LogDebug.h"
 #include "ServiceMethods.h"
+#include "base/Error.h"
 #include "base/FileSystem.h"
 #include "base/Format.h"
 #include "base/IniFiles.h"
@@ -29,15 +31,21 @@ bool GetFirstSetupState() {
 void TUsageReport::Start() { FLoginTick = FSendTick = tickCount(); }
 
 UINT TUsageReport::Tick() {
-  if (FGid.empty()) FGid = getGid();
-  if (FGid.empty()) return kNoGidIntervalMs;
-  const int firstRun = firstSetupState() ? 1 : 0;
-  const int event = FFirstSend ? 1 : 2;
-  FFirstSend = false;
-  const std::uint32_t now = tickCount();
-  const std::uint32_t dt = TickDuration(FLoginTick, now) / 1000;
-  const std::uint32_t t = TickDuration(FSendTick, now) / 1000;
-  FSendTick = now;
-  send(FGid, kProduct, base::Format(L"first_run=%d&event=%d&dt=%u&t=%u", firstRun, event, dt, t));
+  // A failing step (such as a settings file that cannot be written) ends this report only: the
+  // timer keeps its ten-minute rhythm.
+  try {
+    if (FGid.empty()) FGid = getGid();
+    if (FGid.empty()) return kNoGidIntervalMs;
+    const int firstRun = firstSetupState() ? 1 : 0;
+    const int event = FFirstSend ? 1 : 2;
+    FFirstSend = false;
+    const std::uint32_t now = tickCount();
+    const std::uint32_t dt = TickDuration(FLoginTick, now) / 1000;
+    const std::uint32_t t = TickDuration(FSendTick, now) / 1000;
+    FSendTick = now;
+    send(FGid, kProduct, base::Format(L"first_run=%d&event=%d&dt=%u&t=%u", firstRun, event, dt, t));
+  } catch (...) {
+    Trace2File(L"Error! TUsageReport.Tick Exception: " + base::CurrentExceptionMessage() + L".");
+  }
   return kIntervalMs;
 }

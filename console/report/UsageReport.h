@@ -30,7 +30,7 @@ class TUsageReport {
   // The main window's show handler: the clock starts.
   void Start();
   // The timer handler (and the main window's destruction handler): sends one report when a group
-  // id is known. Returns the timer's next interval.
+  // id is known. Returns the timer's next interval; a step that fails ends this report only.
   UINT Tick();
 
   std::uint32_t FLoginTick = 0;

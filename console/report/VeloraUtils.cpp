@@ -4,20 +4,23 @@
 
 #include <vector>
 
+#include "base/UniqueHandle.h"
+
 std::wstring GetGID() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Dravsen", 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+  base::UniqueRegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Dravsen", 0, KEY_READ | KEY_WOW64_64KEY, key.put()) !=
+      ERROR_SUCCESS)
     return {};
   std::wstring value;
   DWORD type = 0;
   DWORD size = 0;
-  if (RegQueryValueExW(key, L"GID", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+  if (RegQueryValueExW(key.get(), L"GID", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
       (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
     std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
     DWORD got = size;
-    if (RegQueryValueExW(key, L"GID", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got) == ERROR_SUCCESS)
+    if (RegQueryValueExW(key.get(), L"GID", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got) ==
+        ERROR_SUCCESS)
       value.assign(buffer.data());  // stops at the terminator, present or not
   }
-  RegCloseKey(key);
   return value;
 }

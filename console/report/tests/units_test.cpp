@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "DSSubmitAgent.h"
@@ -181,6 +182,19 @@ TEST_F(UsageReportTest, EventsFirstRunAndClock) {
   EXPECT_EQ(sent[0], L"7|kv_reshelper|first_run=1&event=1&dt=0&t=0");
   EXPECT_EQ(sent[1], L"7|kv_reshelper|first_run=0&event=2&dt=600&t=600");
   EXPECT_EQ(sent[2], L"7|kv_reshelper|first_run=0&event=2&dt=1200&t=600");
+}
+
+TEST_F(UsageReportTest, FailingStepKeepsTheTimerAndTheNextTickReports) {
+  gid = L"7";
+  report.Start();
+  report.firstSetupState = []() -> bool { throw std::runtime_error("settings file is read-only"); };
+  EXPECT_EQ(report.Tick(), 600000u);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(report.FFirstSend);
+  report.firstSetupState = [] { return false; };
+  EXPECT_EQ(report.Tick(), 600000u);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], L"7|kv_reshelper|first_run=0&event=1&dt=0&t=0");
 }
 
 TEST_F(UsageReportTest, TickCountWrapAround) {
