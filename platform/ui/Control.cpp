@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "Canvas.h"
 #include "Fonts.h"
+#include "Form.h"
+#include "Gdi.h"
 #include "Guard.h"
 #include "LogDebug.h"
 #include "base/Error.h"
@@ -319,5 +322,29 @@ void Control::SetFocus() {
   if (hwnd_) ::SetFocus(hwnd_);
 }
 bool Control::Focused() const { return hwnd_ && GetFocus() == hwnd_; }
+
+bool Control::HandleSurface(UINT msg, WPARAM wp, LPARAM lp, const std::function<void(PaintEvent&)>& onPaint,
+                            COLORREF color, HBRUSH brush, LRESULT& result) {
+  switch (msg) {
+    case WM_PAINT: {
+      if (!onPaint) return false;
+      PaintScope ps(Handle());
+      Canvas canvas(ps.dc());
+      canvas.SetFont(Font());
+      PaintEvent e{canvas, ps.area()};
+      onPaint(e);
+      result = 0;
+      return true;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (ReflectToChild(msg, wp, lp, result)) return true;
+      SetBkColor(reinterpret_cast<HDC>(wp), color);
+      result = reinterpret_cast<LRESULT>(brush);
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace ui

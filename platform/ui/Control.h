@@ -110,6 +110,10 @@ class Control {
   // child that they name.
   bool ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
   bool HandleMouse(UINT msg, WPARAM wp, LPARAM lp);
+  // What a container of the layer (form, panel) does with WM_PAINT (its paint handler, when set)
+  // and with the colour requests of labels, check boxes and group boxes (they sit on its colour).
+  bool HandleSurface(UINT msg, WPARAM wp, LPARAM lp, const std::function<void(PaintEvent&)>& onPaint,
+                     COLORREF color, HBRUSH brush, LRESULT& result);
 
 
  public:

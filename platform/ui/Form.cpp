@@ -134,29 +134,13 @@ void Form::PaintBackground(HDC dc, const RECT& rc) {
 }
 
 LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (LRESULT r = 0; HandleSurface(msg, wp, lp, onPaint, color_, brush_.get(), r)) return r;
   switch (msg) {
     case WM_ERASEBKGND: {
       RECT rc;
       GetClientRect(Handle(), &rc);
       PaintBackground(reinterpret_cast<HDC>(wp), rc);
       return 1;
-    }
-    case WM_PAINT: {
-      if (!onPaint) break;
-      PaintScope ps(Handle());
-      Canvas canvas(ps.dc());
-      canvas.SetFont(Font());
-      PaintEvent e{canvas, ps.area()};
-      onPaint(e);
-      return 0;
-    }
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-      LRESULT result = 0;
-      if (ReflectToChild(msg, wp, lp, result)) return result;
-      // Labels, check boxes and group boxes sit on the form's colour.
-      SetBkColor(reinterpret_cast<HDC>(wp), color_);
-      return reinterpret_cast<LRESULT>(brush_.get());
     }
     case WM_CLOSE: {
       CloseEvent e;

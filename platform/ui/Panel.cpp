@@ -22,6 +22,7 @@ void Panel::SetColor(COLORREF color) {
 }
 
 LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (LRESULT r = 0; HandleSurface(msg, wp, lp, onPaint, color_, brush_.get(), r)) return r;
   switch (msg) {
     case WM_ERASEBKGND: {
       RECT rc;
@@ -30,22 +31,6 @@ LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       canvas.FillRect(rc, color_);
       if (border_) canvas.FrameRect(rc, ActiveStyle().ListGridColor);
       return 1;
-    }
-    case WM_PAINT: {
-      if (!onPaint) break;
-      PaintScope ps(Handle());
-      Canvas canvas(ps.dc());
-      canvas.SetFont(Font());
-      PaintEvent e{canvas, ps.area()};
-      onPaint(e);
-      return 0;
-    }
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-      LRESULT result = 0;
-      if (ReflectToChild(msg, wp, lp, result)) return result;
-      SetBkColor(reinterpret_cast<HDC>(wp), color_);
-      return reinterpret_cast<LRESULT>(brush_.get());
     }
     case WM_SIZE:
       if (onResize) onResize();
