@@ -1,5 +1,7 @@
 #include "LogDebug.h"
 
+#include "base/Diagnostics.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -243,9 +245,20 @@ void Trace2File(std::wstring_view msg, const std::exception& e) {
   GlobalLogDebug().Trace2File(kErrorFormat, {std::wstring(msg), base::ExceptionMessage(e)});
 }
 
+namespace {
+// Lines of the layers below the logger arrive already formatted.
+void BaseTraceSink(std::wstring_view line, bool toFile) {
+  if (toFile)
+    GlobalLogDebug().Trace2File(line, {});
+  else
+    GlobalLogDebug().Trace(line, {});
+}
+}  // namespace
+
 namespace LogDebugUnit {
-void Initialize() {}
+void Initialize() { base::SetTraceSink(BaseTraceSink); }
 void Finalize() {
+  base::SetTraceSink(nullptr);
   std::lock_guard lock(FLogDebugCS);
   delete FLogDebug.exchange(nullptr);
 }

@@ -6,19 +6,12 @@
 #include <mutex>
 
 #include "LogDebug.h"
+#include "base/Diagnostics.h"
 #include "base/UniqueHandle.h"
 
 DWORD MainThreadID = 0;
 
 namespace {
-
-std::mutex gQueryLock;
-std::function<bool()> gTerminatedQuery;
-
-bool ApplicationTerminated() {
-  std::lock_guard lock(gQueryLock);
-  return gTerminatedQuery && gTerminatedQuery();
-}
 
 // Processes every pending message; false when a WM_QUIT came out of the queue.
 bool ProcessMessages(int& quitCode) {
@@ -70,7 +63,7 @@ void MakeSyncThread(std::function<void()> proc) {
     if (r == WAIT_OBJECT_0 || r == WAIT_FAILED || r == WAIT_ABANDONED_0) break;
     int quitCode = 0;
     const bool quitSeen = !ProcessMessages(quitCode);
-    if (quitSeen || ApplicationTerminated()) {
+    if (quitSeen || base::ApplicationTerminated()) {
       PostQuitMessage(quitSeen ? quitCode : 0);
       OutputDebugStringW(L"ThreadUtils MakeSyncThread: Terminated!");
       terminating = true;
@@ -78,14 +71,7 @@ void MakeSyncThread(std::function<void()> proc) {
   }
 }
 
-namespace ThreadUtils {
-void SetTerminatedQuery(std::function<bool()> query) {
-  std::lock_guard lock(gQueryLock);
-  gTerminatedQuery = std::move(query);
-}
-}  // namespace ThreadUtils
-
 namespace ThreadUtilsUnit {
 void Initialize() { MainThreadID = GetCurrentThreadId(); }
-void Finalize() { ThreadUtils::SetTerminatedQuery(nullptr); }
+void Finalize() { base::SetTerminatedQuery(nullptr); }
 }  // namespace ThreadUtilsUnit

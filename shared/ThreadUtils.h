@@ -26,11 +26,8 @@ std::optional<std::invoke_result_t<F&>> MakeSyncThread(F work) {
   return result;
 }
 
-namespace ThreadUtils {
-// The application object tells whether it has been told to terminate; a WM_QUIT seen while
-// processing messages counts as terminating too.
-void SetTerminatedQuery(std::function<bool()> query);
-}  // namespace ThreadUtils
+// The application object tells whether it has been told to terminate through
+// base::SetTerminatedQuery; a WM_QUIT seen while processing messages counts as terminating too.
 
 namespace ThreadUtilsUnit {
 void Initialize();

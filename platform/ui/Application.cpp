@@ -3,8 +3,7 @@
 #include "Control.h"
 #include "Form.h"
 #include "Guard.h"
-#include "LogDebug.h"
-#include "ThreadUtils.h"
+#include "base/Diagnostics.h"
 #include "base/Error.h"
 #include "base/Format.h"
 
@@ -13,7 +12,7 @@ namespace ui {
 void ReportBoundaryException(std::wstring_view where) noexcept {
   try {
     const std::wstring message = base::CurrentExceptionMessage();
-    Trace2File(L"Error! %s Exception: %s.", where, message);
+    base::TraceFormat(true, L"Error! %s Exception: %s.", where, message);
     Application::Instance().HandleException(message);
   } catch (...) {
     // Nothing more can be reported from a boundary whose logger failed.
@@ -29,7 +28,7 @@ void Application::Initialize(std::wstring_view title) {
   title_ = title;
   terminated_ = false;
   // Work run through MakeSyncThread stops processing messages once the program terminates.
-  ThreadUtils::SetTerminatedQuery([this] { return terminated_; });
+  base::SetTerminatedQuery([this] { return terminated_; });
   if (handle_) return;
   className_ = ModuleClassName(L"KsUi.Application.");
   WNDCLASSEXW wc{sizeof(wc)};
@@ -53,7 +52,7 @@ void Application::Initialize(std::wstring_view title) {
 }
 
 void Application::Finalize() noexcept {
-  ThreadUtils::SetTerminatedQuery(nullptr);
+  base::SetTerminatedQuery(nullptr);
   if (ownsHandle_ && handle_) {
     DestroyWindow(handle_);
     UnregisterClassW(className_.c_str(), ModuleInstance());
@@ -116,7 +115,7 @@ void Application::Run() {
       break;
     }
     if (r == -1) {
-      Trace2File(L"GetMessageW failed: %d", static_cast<unsigned>(GetLastError()));
+      base::TraceFormat(true, L"GetMessageW failed: %d", static_cast<unsigned>(GetLastError()));
       break;
     }
     if (!PreTranslate(msg)) {

@@ -13,7 +13,7 @@
 #include "Form.h"
 #include "Gdi.h"
 #include "Guard.h"
-#include "LogDebug.h"
+#include "base/Diagnostics.h"
 #include "base/Error.h"
 #include "base/Format.h"
 
@@ -65,7 +65,7 @@ void UiUnit::Initialize() {
 void UiUnit::Finalize() {
   if (gClassRegistered) {
     if (!UnregisterClassW(gCustomClass.c_str(), ModuleInstance()))
-      Trace(L"UnregisterClassW %s failed: %d", gCustomClass, static_cast<unsigned>(GetLastError()));
+      base::TraceFormat(false, L"UnregisterClassW %s failed: %d", gCustomClass, static_cast<unsigned>(GetLastError()));
     gClassRegistered = false;
   }
   ReleaseFonts();

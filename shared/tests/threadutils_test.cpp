@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "LogDebug.h"
+#include "base/Diagnostics.h"
 #include "base/Error.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST_F(MakeSyncThreadTest, FromAnotherThreadNoMessagesAreProcessed) {
 
 TEST_F(MakeSyncThreadTest, TerminatingPostsQuitButStillOutlivesTheWork) {
   std::atomic<bool> terminated{false};
-  ThreadUtils::SetTerminatedQuery([&] { return terminated.load(); });
+  base::SetTerminatedQuery([&] { return terminated.load(); });
   int written = 0;  // on the caller's stack: the work must not outlive it
   std::thread closer([&] {
     Sleep(100);
