@@ -1,5 +1,7 @@
 #include "XSuperObject2JsonObject.h"
 
+#include "base/Json.h"
+
 ISuperObject TJsonObject2SuperObject(const TJSONObject* json) {
   if (!json) return nullptr;
   return std::make_shared<nlohmann::json>(*json);
@@ -11,7 +13,7 @@ TJSONObjectPtr TSuperObject2JsonObject(const ISuperObject& super) {
 }
 
 ISuperObject SO(std::string_view utf8Text) {
-  auto parsed = nlohmann::json::parse(utf8Text, nullptr, false);
-  if (parsed.is_discarded()) return nullptr;
-  return std::make_shared<nlohmann::json>(std::move(parsed));
+  auto parsed = base::TryParseJson(utf8Text);
+  if (!parsed) return nullptr;
+  return std::make_shared<nlohmann::json>(std::move(*parsed));
 }

@@ -15,5 +15,5 @@ ISuperObject TJsonObject2SuperObject(const TJSONObject* json);
 // Null in, null out; null also when the value is not an object. The caller owns the result.
 TJSONObjectPtr TSuperObject2JsonObject(const ISuperObject& super);
 
-// Parses JSON text into a shared object; null when the text does not parse.
+// Parses JSON text into a shared object; null when the text does not parse or nests too deep.
 ISuperObject SO(std::string_view utf8Text);

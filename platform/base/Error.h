@@ -1,8 +1,7 @@
 #pragma once
 // Errors inside a module: an exception with a UTF-16 message, raised where a failure is found
-// and caught where the work started (handlers, exports, thread entries).
-#include <windows.h>
-
+// and caught where the work started (handlers, exports, thread entries). The code is a Win32
+// error code (unsigned long, as DWORD is); the system calls live in ErrorWin.cpp.
 #include <exception>
 #include <string>
 #include <string_view>
@@ -11,15 +10,15 @@ namespace base {
 
 class Error : public std::exception {
  public:
-  explicit Error(std::wstring message, DWORD code = 0);
+  explicit Error(std::wstring message, unsigned long code = 0);
   const std::wstring& Message() const noexcept { return message_; }
-  DWORD Code() const noexcept { return code_; }
+  unsigned long Code() const noexcept { return code_; }
   const char* what() const noexcept override { return utf8_.c_str(); }
 
  private:
   std::wstring message_;
   std::string utf8_;
-  DWORD code_;
+  unsigned long code_;
 };
 
 // The text of any exception as the logs show it: our message, or what() decoded as UTF-8.
@@ -35,6 +34,6 @@ inline void ThrowLastErrorIf(bool failed, std::wstring_view operation, std::wstr
 }
 
 // The system's text for an error code, without the trailing line break.
-std::wstring SystemErrorMessage(DWORD code);
+std::wstring SystemErrorMessage(unsigned long code);
 
 }  // namespace base

@@ -1,7 +1,5 @@
 #include "base/StringList.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
 #include "base/Error.h"
@@ -93,12 +91,8 @@ void TStringList::Put(int index, std::wstring_view s) {
   items_[static_cast<size_t>(index)] = s;
 }
 
-// The platform compares list lines by the user's locale (AnsiCompareText / AnsiCompareStr), so
-// Chinese lines sort as the operator expects.
 int TStringList::CompareStrings(std::wstring_view a, std::wstring_view b) const {
-  const int r = CompareStringW(LOCALE_USER_DEFAULT, caseSensitive_ ? 0 : NORM_IGNORECASE, a.data(),
-                               static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
-  return r - CSTR_EQUAL;
+  return base::CompareLocaleText(a, b, caseSensitive_);
 }
 
 bool TStringList::Find(std::wstring_view s, int& index) const {
@@ -347,17 +341,7 @@ void TStringList::LoadFromStream(TStream& stream) {
   SetText(DecodeText(bytes, TTextEncoding::Ansi, &encoding_));
 }
 
-void TStringList::LoadFromFile(const std::wstring& fileName) {
-  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-  LoadFromStream(file);
-}
-
 void TStringList::SaveToStream(TStream& stream) const {
   const std::vector<uint8_t> bytes = EncodeText(Text(), encoding_, true);
   stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
-
-void TStringList::SaveToFile(const std::wstring& fileName) const {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Text helpers over UTF-16. ANSI means the system code page (936 on the suite's machines).
+// Code pages, case mapping and the locale compare are the system's (TextWin.cpp); the rest is
+// plain C++.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +18,8 @@ std::string WideToCodePage(unsigned codePage, std::wstring_view wide);
 bool SameText(std::wstring_view a, std::wstring_view b);
 int CompareText(std::wstring_view a, std::wstring_view b);
 bool StartsText(std::wstring_view prefix, std::wstring_view text);
+// Compares as list lines are sorted: by the user's locale.
+int CompareLocaleText(std::wstring_view a, std::wstring_view b, bool caseSensitive);
 std::wstring UpperCase(std::wstring_view s);
 std::wstring LowerCase(std::wstring_view s);
 

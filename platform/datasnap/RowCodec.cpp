@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "DsError.h"
+#include "base/DateTime.h"
+#include "base/Json.h"
 #include "base/Utf.h"
 
 namespace datasnap {
@@ -289,15 +291,12 @@ DateTime DecodeTimeStamp(const RawField& f) {
 
 DateTime DecodeDate(const RawField& f) {
   const std::int64_t packed = DecodeInteger(f);
-  const std::int64_t y = packed / 512, m = (packed / 32) % 16, d = packed % 32;
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) BadField(L"bad date");
-  // Civil date to days since 1970-01-01.
-  const std::int64_t yy = y - (m <= 2 ? 1 : 0);
-  const std::int64_t era = FloorDiv(yy, 400);
-  const std::int64_t yoe = yy - era * 400;
-  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return UnixMsToDateTime((era * 146097 + doe - 719468) * kMsPerDay);
+  // A day the month does not have (31 February) is refused, not carried into the next month.
+  TDateTime days = 0;
+  if (packed < 0 || packed / 512 > 9999 ||
+      !TryEncodeDate(static_cast<int>(packed / 512), static_cast<int>(packed / 32 % 16), static_cast<int>(packed % 32), days))
+    BadField(L"bad date");
+  return DateTime{days};
 }
 
 DateTime DecodeTime(const RawField& f) {
@@ -370,9 +369,9 @@ Value DecodeValue(const RawField& f, int type, int subType, const std::string* f
       return DecodeTimeStamp(f);
     case dbx::kJsonValue: {
       if (f.kind != RawField::Kind::Json) BadField(L"bad JSON value");
-      nlohmann::json j = nlohmann::json::parse(f.data.begin(), f.data.end(), nullptr, false);
-      if (j.is_discarded()) BadField(L"bad JSON text");
-      return j;
+      auto j = base::TryParseJson(f.data);
+      if (!j) BadField(L"bad JSON text");
+      return std::move(*j);
     }
     case dbx::kTable:
       // The reader travels separately; its handle here is of no use.
