@@ -216,6 +216,16 @@ TEST_F(WrapperTest, ServerResourcesFillOnlyTheGivenLists) {
             (std::vector<std::wstring>{L"SRV1=WIN10 - cfgA", L"SRV1=WIN10 - 默认配置", L"SRV2=WIN10 - 默认配置"}));
 }
 
+TEST_F(WrapperTest, ServerResourcesNestedTooDeepAreRefused) {
+  const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+  StandinControl::Define("main", "TSMMethodsModule.GetServerResources", json::array(), "json",
+                         {{"result", {{"$text", "{\"s1\":" + deep + "}"}}}});
+  auto smm = At<TServiceMethodsModule>();
+  TStringList ips;
+  EXPECT_FALSE(smm->GetServerResourcesEx(nullptr, &ips, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ips.Count(), 0);
+}
+
 TEST_F(WrapperTest, AbsentCallbacksBecomeNoOpCallbacks) {
   auto vds = At<TVDSvrDataSnapConn>();
   EXPECT_EQ(vds->DoSearchGames(2, nullptr, nullptr), 0);

@@ -352,7 +352,8 @@ def enc_value(kind, v, limit=None):
     if kind == "stream":
         return enc_bytes(bytes(v), True, limit)
     if kind in ("json", "object"):
-        t = json.dumps(v, ensure_ascii=False).encode("utf-8")
+        # Bytes are JSON text already (a fixture's "$text"), e.g. nesting deeper than json.dumps allows.
+        t = v if isinstance(v, bytes) else json.dumps(v, ensure_ascii=False).encode("utf-8")
         return b"\x40" + struct.pack(">I", len(t)) + t, b""
     if kind == "dataset":
         return enc_int(0), b""

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryChannel.h"
+#include "base/DateTime.h"
 #include "datasnap/FilterChannel.h"
 #include "datasnap/RowCodec.h"
 #include "datasnap/Tokenizer.h"
@@ -102,12 +103,47 @@ TEST(RowCodec, DatesAndTimesMatchTheNotes) {
   }
 }
 
+TEST(RowCodec, DatesTheMonthLacksFail) {
+  // A packed date is year * 512 + month * 32 + day; an impossible day must not roll into the next month.
+  const struct { int y, m, d; bool ok; } cases[] = {
+      {2024, 2, 29, true},  {2000, 2, 29, true},  {2024, 12, 31, true}, {1, 1, 1, true},
+      {2023, 2, 29, false}, {1900, 2, 29, false}, {2024, 2, 30, false}, {2024, 2, 31, false},
+      {2024, 4, 31, false}, {2024, 13, 1, false}, {2024, 0, 1, false},  {2024, 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    RowWriter w;
+    w.Int(c.y * 512 + c.m * 32 + c.d);
+    const RawField f = One(w.Bytes());
+    if (c.ok) {
+      EXPECT_EQ(DecodeDate(f).days, EncodeDate(c.y, c.m, c.d)) << c.y << "-" << c.m << "-" << c.d;
+    } else {
+      EXPECT_THROW(DecodeDate(f), ProtocolError) << c.y << "-" << c.m << "-" << c.d;
+    }
+  }
+}
+
 TEST(RowCodec, JsonValueAndCallback) {
   EXPECT_EQ(Field([](RowWriter& w) { w.Json(R"({"a":1})"); }), "40 00 00 00 07 7B 22 61 22 3A 31 7D");
   const Value v = DecodeValue(One(Unhex("40 00 00 00 07 7B 22 61 22 3A 31 7D")), dbx::kJsonValue, 0);
   EXPECT_EQ(std::get<nlohmann::json>(v)["a"], 1);
   EXPECT_EQ(Field([](RowWriter& w) { w.Callback(); }), "02");
   EXPECT_TRUE(IsNull(DecodeValue(One(Unhex("C0")), dbx::kWideString, 0)));
+}
+
+// Copying or dumping a value recurses per level, so a column or result nested past the cap is refused
+// when it is read.
+TEST(RowCodec, JsonNestedPastTheCapFails) {
+  const auto field = [](int depth) {
+    RowWriter w;
+    w.Json(std::string(depth, '[') + std::string(depth, ']'));
+    return w.Take();
+  };
+  const std::string deepest = field(64);
+  EXPECT_TRUE(std::get<nlohmann::json>(DecodeValue(One(deepest), dbx::kJsonValue, 0)).is_array());
+  for (const int depth : {65, 100000}) {
+    const std::string bytes = field(depth);
+    EXPECT_THROW(DecodeValue(One(bytes), dbx::kJsonValue, 0), ProtocolError) << depth;
+  }
 }
 
 TEST(RowCodec, HostileFieldsFail) {
