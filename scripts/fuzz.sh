@@ -34,28 +34,45 @@ if ((${#targets[@]} == 0)); then
   exit 1
 fi
 
+# One target: its seed corpus once, then fuzzing. The verdict goes to status/<name>, so that the
+# report below comes out whole and in order however the parallel runs interleave.
 run_one() {
   local target=$1 seconds=$2 root=$3 build_dir=$4
   local name=${target%_fuzz}
   local seeds="$root/fuzz/corpus/$name" work="$build_dir/work/$name" artifacts="$build_dir/artifacts/$name/"
-  local log="$build_dir/logs/$name.log"
-  mkdir -p "$work" "$artifacts" "$(dirname "$log")"
-  [ -d "$seeds" ] || seeds=$(mktemp -d)
+  local log="$build_dir/logs/$name.log" status="$build_dir/status/$name"
+  rm -rf "$artifacts"  # reproducers of an earlier run would be mistaken for this run's
+  mkdir -p "$work" "$artifacts" "$(dirname "$log")" "$(dirname "$status")"
+  [ -d "$seeds" ] || seeds=$work
   local opts=(-rss_limit_mb=2048 -timeout=10 -artifact_prefix="$artifacts")
   if ! "$build_dir/$target" "${opts[@]}" -runs=0 "$seeds" >"$log" 2>&1; then
-    echo "FAIL $name (seed corpus), see $log"
-    tail -40 "$log"
-    return 1
-  fi
-  if [ "$seconds" -gt 0 ] &&
+    echo "seed corpus" >"$status"
+  elif [ "$seconds" -gt 0 ] &&
     ! "$build_dir/$target" "${opts[@]}" -max_total_time="$seconds" "$work" "$seeds" >>"$log" 2>&1; then
-    echo "FAIL $name (fuzzing), see $log"
-    tail -40 "$log"
-    return 1
+    echo "fuzzing" >"$status"
+  else
+    echo ok >"$status"
   fi
-  echo "ok   $name"
 }
 export -f run_one
 
+rm -rf "$build_dir/status"
 printf '%s\n' "${targets[@]}" |
-  xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$root" "$build_dir"
+  xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$root" "$build_dir" || true
+
+failed=0
+for target in "${targets[@]}"; do
+  name=${target%_fuzz}
+  verdict=$(cat "$build_dir/status/$name" 2>/dev/null || echo "no verdict")
+  if [ "$verdict" = ok ]; then
+    echo "ok   $name"
+    continue
+  fi
+  failed=1
+  echo "FAIL $name ($verdict), log $build_dir/logs/$name.log"
+  grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$build_dir/logs/$name.log" | head -5 | sed 's/^/     /' || true
+  for crash in "$build_dir/artifacts/$name"/*; do
+    if [ -e "$crash" ]; then echo "     reproduce: $build_dir/$target $crash"; fi
+  done
+done
+exit $failed
