@@ -1,7 +1,9 @@
 // Requests to the console's notification service as the serving thread handles them: whole
-// messages read by the processor, the request handed to the handler and shown in the log.
+// messages read by the processor, the request handed to the handler and shown in the log. A
+// request written out again must read back the same.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "ConsoleNotify.h"
@@ -11,7 +13,18 @@ namespace {
 
 class Handler : public TConsoleNotify::Iface {
  public:
-  void Notify(const INotifyReq& req) override { (void)req.ToString(); }
+  void Notify(const INotifyReq& req) override {
+    thrift_test::MemoryTransport written;
+    thrift::TBinaryProtocol out(written);
+    req.Write(out);
+    thrift_test::MemoryTransport again(written.Written());
+    thrift::TBinaryProtocol in(again);
+    TNotifyReqImpl back;
+    back.Read(in);
+    if (back.ToString() != req.ToString() || back.IsSetNotifyID() != req.IsSetNotifyID() ||
+        back.IsSetParams() != req.IsSetParams())
+      std::abort();
+  }
 };
 
 }  // namespace
