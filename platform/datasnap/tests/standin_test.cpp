@@ -283,6 +283,23 @@ TEST_F(StandinTest, TwoThreadsGetUnmixedAnswers) {
   EXPECT_EQ(Count(StandinControl::Record(), "execute", "TTest.Echo"), 80);
 }
 
+TEST_F(StandinTest, JsonColumnNestedPastTheCapFailsTheRead) {
+  auto conn = Connect();
+  const auto readDocs = [&](const std::string& doc) {
+    StandinControl::Define("main", "TTest.Docs", json::array(), "dataset",
+                           {{"result", {{"columns", json::parse(R"([["ID","int32"],["DOC","json"]])")},
+                                        {"rows", {{1, {{"$text", doc}}}}}}}});
+    auto cmd = Prepared(*conn, L"TTest.Docs");
+    cmd->ExecuteUpdate();
+    auto reader = cmd->Params()[0].Value().GetTableReader();
+    std::vector<json> docs;
+    while (reader && reader->Next()) docs.push_back(std::get<json>(reader->Get(1)));
+    return docs;
+  };
+  EXPECT_EQ(readDocs(R"({"a":[1]})"), std::vector<json>{json::parse(R"({"a":[1]})")});
+  EXPECT_THROW(readDocs(std::string(10000, '[') + std::string(10000, ']')), ProtocolError);
+}
+
 TEST_F(StandinTest, ZlibFilterAndUnknownFilter) {
   StandinControl::Filters("main", "zlib");
   StandinControl::Define("main", "TTest.EchoStream", json::array({json::array({"v", "stream"})}), "stream",
