@@ -292,10 +292,12 @@ DateTime DecodeTimeStamp(const RawField& f) {
 DateTime DecodeDate(const RawField& f) {
   const std::int64_t packed = DecodeInteger(f);
   // A day the month does not have (31 February) is refused, not carried into the next month.
+  if (packed < 0 || packed / 512 > 9999) BadField(L"bad date");
+  const int year = static_cast<int>(packed / 512);
+  const int month = static_cast<int>(packed / 32 % 16);
+  const int day = static_cast<int>(packed % 32);
   TDateTime days = 0;
-  if (packed < 0 || packed / 512 > 9999 ||
-      !TryEncodeDate(static_cast<int>(packed / 512), static_cast<int>(packed / 32 % 16), static_cast<int>(packed % 32), days))
-    BadField(L"bad date");
+  if (!TryEncodeDate(year, month, day, days)) BadField(L"bad date");
   return DateTime{days};
 }
 

@@ -17,9 +17,7 @@ namespace {
 constexpr unsigned kAnsiCodePage = 936;  // what the suite's machines use as ANSI
 constexpr unsigned kUtf8CodePage = 65001;
 
-std::string IconvName(unsigned codePage) {
-  return "CP" + std::to_string(codePage == 0 ? kAnsiCodePage : codePage);
-}
+std::string IconvName(unsigned codePage) { return "CP" + std::to_string(codePage == 0 ? kAnsiCodePage : codePage); }
 
 // Bytes iconv cannot take become `bad` and conversion goes on, as the system's converters do.
 std::string Convert(const char* to, const char* from, std::string_view in, std::string_view bad) {
