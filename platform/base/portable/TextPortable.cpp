@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cwctype>
+#include <memory>
 #include <string>
 
 #include "base/Text.h"
@@ -21,8 +22,9 @@ std::string IconvName(unsigned codePage) { return "CP" + std::to_string(codePage
 
 // Bytes iconv cannot take become `bad` and conversion goes on, as the system's converters do.
 std::string Convert(const char* to, const char* from, std::string_view in, std::string_view bad) {
-  const iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(bad);
+  const iconv_t opened = iconv_open(to, from);
+  if (opened == reinterpret_cast<iconv_t>(-1)) return std::string(bad);
+  const std::unique_ptr<void, int (*)(iconv_t)> cd(opened, iconv_close);
   std::string out;
   char buffer[256];
   auto* src = const_cast<char*>(in.data());
@@ -30,14 +32,13 @@ std::string Convert(const char* to, const char* from, std::string_view in, std::
   while (left > 0) {
     char* dst = buffer;
     size_t room = sizeof buffer;
-    const size_t r = iconv(cd, &src, &left, &dst, &room);
+    const size_t r = iconv(cd.get(), &src, &left, &dst, &room);
     out.append(buffer, static_cast<size_t>(dst - buffer));
     if (r == static_cast<size_t>(-1) && errno != E2BIG) {
       out.append(bad);
       ++src, --left;
     }
   }
-  iconv_close(cd);
   return out;
 }
 
