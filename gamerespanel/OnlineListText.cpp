@@ -27,6 +27,8 @@ Block ReadBlock(const std::uint8_t* view, std::size_t viewSize) {
   const std::size_t room = std::min(viewSize, kViewSize) - kTextOffset;
   block.text = std::string_view(reinterpret_cast<const char*>(view + kTextOffset),
                                 std::min(static_cast<std::size_t>(length), room));
+  // ANSI text holds no NUL: one ends a text whose length ran past it.
+  block.text = block.text.substr(0, block.text.find('\0'));
   return block;
 }
 
