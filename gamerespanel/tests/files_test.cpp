@@ -5,14 +5,17 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstring>
+#include <vector>
 
 #include "FileHelpers.h"
 #include "base/FileSystem.h"
 #include "base/Stream.h"
 #include "base/Text.h"
+#include "base/UniqueHandle.h"
 #include "base/Utf.h"
 
 namespace {
@@ -45,11 +48,39 @@ std::vector<std::wstring> Sorted(const TStringList& list) {
   return v;
 }
 
-// A directory link from inside to outside, or a skip where the system cannot make one.
-bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target) {
-  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) return false;
-  const DWORD attributes = GetFileAttributesW(link.c_str());
+bool IsLinkEntry(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A junction: a folder whose mount-point reparse data names the target.
+bool MakeJunction(const std::wstring& link, const std::wstring& target) {
+  if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+  const base::UniqueFile dir(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!dir) return false;
+  const std::wstring substitute = L"\\??\\" + target;
+  std::vector<BYTE> buffer(8 + 8 + (substitute.size() + 1 + target.size() + 1) * sizeof(wchar_t));
+  auto put16 = [&](size_t at, size_t v) { *reinterpret_cast<WORD*>(&buffer[at]) = static_cast<WORD>(v); };
+  *reinterpret_cast<DWORD*>(&buffer[0]) = IO_REPARSE_TAG_MOUNT_POINT;
+  put16(4, buffer.size() - 8);                                  // data length
+  put16(8, 0);                                                  // substitute name offset
+  put16(10, substitute.size() * sizeof(wchar_t));               // substitute name length
+  put16(12, (substitute.size() + 1) * sizeof(wchar_t));         // print name offset
+  put16(14, target.size() * sizeof(wchar_t));                   // print name length
+  memcpy(&buffer[16], substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+  memcpy(&buffer[16 + (substitute.size() + 1) * sizeof(wchar_t)], target.c_str(), (target.size() + 1) * sizeof(wchar_t));
+  DWORD returned = 0;
+  return DeviceIoControl(dir.get(), FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, 0,
+                         &returned, nullptr) != FALSE;
+}
+
+// A directory link from inside to outside (a symbolic link, else a junction); false where the
+// system can make neither.
+bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target) {
+  if (CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && IsLinkEntry(link)) return true;
+  RemoveDirectoryW(link.c_str());
+  return MakeJunction(link, target) && IsLinkEntry(link);
 }
 
 TEST(Files, ListDirectoryTreeFiltersFilesButListsEveryFolder) {
