@@ -7,6 +7,8 @@
 #include <chrono>
 
 #include "LogDebug.h"
+#include "OnlineBlock.h"
+#include "OnlineStateUtils.h"
 #include "ServerInfoHelper.h"
 #include "StandinControl.h"
 #include "base/FileSystem.h"
@@ -160,6 +162,30 @@ TEST_F(ServerInfoTest, HostnameChangeClosesAndAssignCopiesAddresses) {
   EXPECT_EQ(copy.IPs.Count(), 2);
   ASSERT_TRUE(s->CheckConnection());
   s->SetHostname(kSpare);
+  EXPECT_FALSE(s->Connected());
+}
+
+TEST_F(ServerInfoTest, OnlineTestMovesToAnOnlineAddress) {
+  OnlineBlock block(kOnlineListName);
+  ASSERT_TRUE(block);
+  block.Write(1, L"SLAVE-01=127.0.0.3");
+  auto s = At(L"127.0.0.30");
+  s->IPs.Add(L"127.0.0.30");
+  s->IPs.Add(kSlave);
+  EXPECT_TRUE(s->OnlineTest());
+  EXPECT_EQ(s->Hostname(), kSlave);
+
+  // Connected through the online address, then the list drops it: offline, address kept.
+  ASSERT_TRUE(s->CheckConnection());
+  block.Write(2, L"OTHER=127.0.0.40");
+  EXPECT_FALSE(s->OnlineTest());
+  EXPECT_EQ(s->Hostname(), kSlave);
+  EXPECT_TRUE(s->Connected());
+
+  // Back under its first address: the switch closes the open connection.
+  block.Write(3, L"SLAVE-01=127.0.0.30");
+  EXPECT_TRUE(s->OnlineTest());
+  EXPECT_EQ(s->Hostname(), L"127.0.0.30");
   EXPECT_FALSE(s->Connected());
 }
 
