@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++-mingw-w64-i686-posix googletest nlohmann-json3-dev libz-mingw-w64-dev
   wine wine32:i386 fonts-wine xvfb xauth x11-apps imagemagick fonts-wqy-microhei locales tzdata
-  python3 python3-thrift
+  python3 python3-thrift unicode-data
 )
 
 missing=()

@@ -16,7 +16,8 @@ Control protocol: one JSON object per line, one JSON answer per line.
                                        out or return, and a result kind adds a return last
   {"cmd":"script","method":"Class.Method","behaviour":{...},"times":n?}
       behaviour keys: error {name,code,message}; delay_ms; drop; silent; callbacks [values]
-      "udp:19901" / "udp:19800" script the UDP probes: silent; answer (text sent instead)
+      "udp:19901" / "udp:19800" script the UDP probes: silent; answer (text sent instead);
+      "udp:19701" the operation-log answer (gameres_peers.py)
   Reply values: {"$arg":name}, {"$text":s}, {"$hex":h}, {"$bytes":{"size":n}}, {"$repeat":s,"count":n},
   {"$if_arg":name,"equals":v,"then":x,"else":y} (x when the argument equals v, else y)
   {"cmd":"filters","service":"main","filters":null|"zlib"|"PC1"}
@@ -40,6 +41,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dswire as w  # noqa: E402
+import gameres_peers  # noqa: E402
 
 SERVICES = {"main": 19701, "vds": 9800, "download": 12100}
 UDP_ANSWERS = {19901: (b"CKONLINE", b"HELLO"), 19800: (b"CHECKVDSONLINE", b"OK")}
@@ -401,9 +403,10 @@ class UdpHandler(socketserver.BaseRequestHandler):
         data, sock = self.request
         port = self.server.server_address[1]
         if port == OPLOG_PORT:
-            self.server.state.log(service="udp", event="oplog", text=data.decode("latin-1"))
-            if data.startswith(b"action=addlog"):
-                sock.sendto(b"succed", self.client_address)
+            self.server.state.log(service="udp", event="oplog", text=data.decode("utf-8", "replace"))
+            answer = gameres_peers.oplog_answer(self.server.state.behaviour("udp:%d" % port), data)
+            if answer is not None:
+                sock.sendto(answer, self.client_address)
             return
         expect, answer = UDP_ANSWERS[port]
         self.server.state.log(service="udp", event="probe", port=port, text=data.decode("latin-1"))
@@ -436,7 +439,9 @@ class StandIn:
         self.host = host
         self.servers = []
         self.services = {}
-        for service in SERVICES:
+        self.addresses = {service: (host, port) for service, port in SERVICES.items()}
+        self.addresses.update(gameres_peers.EXTRA_SERVICES)
+        for service in self.addresses:
             self.services[service] = self.service_server(service)
             self.servers.append(self.services[service])
         for port in list(UDP_ANSWERS) + [OPLOG_PORT]:
@@ -449,7 +454,7 @@ class StandIn:
         self.stopped = threading.Event()
 
     def service_server(self, service):
-        s = Server((self.host, SERVICES[service]), ServiceHandler)
+        s = Server(self.addresses[service], ServiceHandler)
         s.state, s.service = self.state, service
         return s
 
@@ -482,7 +487,7 @@ class StandIn:
             with st.lock:
                 st.record, st.scripts, st.filters = [], {}, {}
             st.load()
-            for service in SERVICES:
+            for service in self.addresses:
                 self.set_service(service, True)
             return {"ok": True}
         if cmd == "record":
