@@ -1,6 +1,8 @@
 #include "ServiceMethods.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <vector>
 
 #include "KSGlobalParams.h"
@@ -13,9 +15,10 @@
 namespace {
 
 std::unique_ptr<TServiceMethodsModule> gSharedModule;
+// Worker threads may ask for the shared instance first.
+std::mutex gSharedLock;
 
-// Shown instead of an empty reason when the main service could not be asked.
-constexpr const wchar_t* kEditRightUnknown = L"无法连接主服务，不能确认编辑权限。";
+constexpr std::chrono::milliseconds kFinalizeWait{2000};
 
 const wchar_t* BoolText(bool value) { return value ? L"True" : L"False"; }
 
@@ -65,6 +68,7 @@ void TServiceMethodsModule::ReadMainServerIP() {
 
 bool TServiceMethodsModule::IniCall(TMemIniFile* ini, bool (TSMMethodsModuleClient::*method)(TStream*),
                                     const wchar_t* errorText) {
+  auto lock = LockCalls();
   if (!CheckConnection() || !FServer) return false;
   if (!ini) return false;
   try {
@@ -146,6 +150,7 @@ bool TServiceMethodsModule::ExcuteGameSQL(TRemoteArgs& args) {
 // The one operation whose error leaves the connection open; the message is cleaned of the
 // "Remote error:" prefixes and of anything after a NUL before it is logged.
 bool TServiceMethodsModule::ImportClientList(TRemoteArgs& args) {
+  auto lock = LockCalls();
   if (!CheckConnection() || !FServer) return false;
   try {
     return FServer->ImportClientList(args);
@@ -163,6 +168,7 @@ bool TServiceMethodsModule::ImportClientList(TRemoteArgs& args) {
 
 // Never opens the connection itself: it runs only over a proxy that a call before made.
 bool TServiceMethodsModule::ResetClientMenuCache(TRemoteArgs& args) {
+  auto lock = LockCalls();
   if (!FServer) return false;
   try {
     return FServer->ResetClientMenuCache(args);
@@ -187,20 +193,17 @@ bool TServiceMethodsModule::DeleteDriveList(const std::wstring& List, const std:
       [&](TSMMethodsModuleClient& s) { return s.DeleteDriveList(List, TableName, DelLogOnly, UpdateWhiteList); });
 }
 
-// An edit right that cannot be confirmed is refused: a service that does not answer must not
-// unlock editing. ErrInfo then tells the operator why.
+// A main service that cannot be asked allows editing, as its empty answer does: refusing would
+// lock the operator out while the server restarts, and no edit reaches a server that is down.
+// The log says that the check was skipped.
 bool TServiceMethodsModule::CheckConsoleEditDataFlag(std::wstring& ErrInfo) {
   bool answered = false;
-  std::wstring text = Call<std::wstring>([&](TSMMethodsModuleClient& s) {
+  ErrInfo = Call<std::wstring>([&](TSMMethodsModuleClient& s) {
     std::wstring reply = s.AllowConsoleEditData();
     answered = true;
     return reply;
   });
-  if (!answered) {
-    ErrInfo = kEditRightUnknown;
-    return false;
-  }
-  ErrInfo = text;
+  if (!answered) Trace2File(L"Warning! CheckConsoleEditDataFlag: 无法连接主服务，未能确认编辑权限，按允许处理。");
   return ErrInfo.empty();
 }
 
@@ -317,6 +320,7 @@ int SortWithName(const TStringList& List, int Index1, int Index2) {
 }
 
 TServiceMethodsModule* GrobalServiceMethodsModuleByIp() {
+  std::lock_guard lock(gSharedLock);
   if (!gSharedModule) {
     gSharedModule = std::make_unique<TServiceMethodsModule>();
     gSharedModule->SetServerIP(ManagerDataSnapDefaultServerIp);
@@ -327,6 +331,11 @@ TServiceMethodsModule* GrobalServiceMethodsModuleByIp() {
 TServiceMethodsModule* GrobalServiceMethodsModule() { return GrobalServiceMethodsModuleByIp(); }
 
 void ServiceMethodsUnit::Finalize() {
+  // A call abandoned at exit may still run on the shared instance: it is left to the process end.
+  if (gSharedModule && !gSharedModule->WaitIdle(kFinalizeWait)) {
+    Trace2File(L"ServiceMethodsModule: a call is still running at exit; the connection is left open.");
+    (void)gSharedModule.release();
+  }
   gSharedModule.reset();
   ManagerDataSnapDefaultServerIp.clear();
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "LogDebug.h"
 #include "base/Text.h"
@@ -58,6 +59,13 @@ bool CommonHttpRequest(const std::wstring& Url, const std::wstring& Object, cons
   if (!session) {
     TraceLastError(L"InternetOpen Err:");
     return false;
+  }
+  // A server that accepts and never answers must not hold the caller.
+  for (const auto& [option, ms] : {std::pair{INTERNET_OPTION_CONNECT_TIMEOUT, kHttpConnectTimeoutMs},
+                                   std::pair{INTERNET_OPTION_SEND_TIMEOUT, kHttpReceiveTimeoutMs},
+                                   std::pair{INTERNET_OPTION_RECEIVE_TIMEOUT, kHttpReceiveTimeoutMs}}) {
+    DWORD value = ms;
+    InternetSetOptionW(session.get(), option, &value, sizeof value);
   }
   InternetHandle connection(InternetConnectW(session.get(), host.c_str(), static_cast<INTERNET_PORT>(port), nullptr,
                                              nullptr, INTERNET_SERVICE_HTTP, 0, 0));

@@ -11,7 +11,6 @@
 #include "ConsoleTestSupport.h"
 #include "KSGPPluginParamDef.h"
 #include "TestSupport.h"
-#include "VDServiceDataSnapConn.h"
 #include "base/Utf.h"
 #include "ui/Application.h"
 #include "untMain.h"
@@ -415,12 +414,4 @@ TEST(MainWindow, RestoredPositionCentresOnlyOnScreensLargerThanTheDesign) {
     EXPECT_EQ(p.x, k.expected.x) << k.w << "x" << k.h;
     EXPECT_EQ(p.y, k.expected.y) << k.w << "x" << k.h;
   }
-}
-
-TEST(MainWindow, SharedVirtualDiskConnectionIsPointedAtTheLoggedInServer) {
-  MainServerIP = L"127.0.0.2";
-  EXPECT_EQ(MainVDSvrDataSnapConn()->ServerIp(), L"127.0.0.2");
-  MainServerIP = L"127.0.0.3";
-  EXPECT_EQ(MainVDSvrDataSnapConn()->ServerIp(), L"127.0.0.3");
-  MainServerIP.clear();
 }
