@@ -219,3 +219,15 @@ class TDataSnapConnCore {
  private:
   mutable std::recursive_timed_mutex callMutex_;
 };
+
+// Destroys a shared instance at unit finalisation. One still in a call after a bounded wait (a
+// worker that closing stopped waiting for) is left to the end of the process instead.
+template <class T>
+void FinalizeSharedInstance(std::unique_ptr<T>& instance, const wchar_t* name) noexcept {
+  constexpr std::chrono::milliseconds kWait{2000};
+  if (instance && !instance->WaitIdle(kWait)) {
+    Trace2File(L"%s: a call is still running at exit; the connection is left open.", std::wstring(name));
+    (void)instance.release();
+  }
+  instance.reset();
+}

@@ -1,6 +1,5 @@
 #include "KavoNetV4ServiceDataSnapConn.h"
 
-#include <chrono>
 #include <mutex>
 
 #include "KSGlobalRoutines.h"
@@ -10,7 +9,6 @@ std::unique_ptr<TKavoNetDataSnapConn> gSharedConn;
 // Worker threads may ask for the shared instance first.
 std::mutex gSharedLock;
 constexpr const wchar_t* kCommTimeout = L"CommunicationTimeout";
-constexpr std::chrono::milliseconds kFinalizeWait{2000};
 }  // namespace
 
 std::wstring KavoNetDataSnapDefaultServerIp = L"127.0.0.1";
@@ -131,12 +129,6 @@ TKavoNetDataSnapConn* KavoNetDataSnapConnByIp() {
 TKavoNetDataSnapConn* KavoNetDataSnapConn() { return KavoNetDataSnapConnByIp(); }
 
 void KavoNetV4ServiceDataSnapConnUnit::Finalize() {
-  // A worker may still be in a call on the shared instance (the keep-alive gives up waiting for
-  // it when the console closes): the process is ending, so the instance is left to it then.
-  if (gSharedConn && !gSharedConn->WaitIdle(kFinalizeWait)) {
-    Trace2File(L"KavoNetDataSnapConn: a call is still running at exit; the connection is left open.");
-    (void)gSharedConn.release();
-  }
-  gSharedConn.reset();
+  FinalizeSharedInstance(gSharedConn, L"KavoNetDataSnapConn");
   KavoNetDataSnapDefaultServerIp.clear();
 }

@@ -1,7 +1,6 @@
 #include "ServiceMethods.h"
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -17,8 +16,6 @@ namespace {
 std::unique_ptr<TServiceMethodsModule> gSharedModule;
 // Worker threads may ask for the shared instance first.
 std::mutex gSharedLock;
-
-constexpr std::chrono::milliseconds kFinalizeWait{2000};
 
 const wchar_t* BoolText(bool value) { return value ? L"True" : L"False"; }
 
@@ -331,11 +328,6 @@ TServiceMethodsModule* GrobalServiceMethodsModuleByIp() {
 TServiceMethodsModule* GrobalServiceMethodsModule() { return GrobalServiceMethodsModuleByIp(); }
 
 void ServiceMethodsUnit::Finalize() {
-  // A call abandoned at exit may still run on the shared instance: it is left to the process end.
-  if (gSharedModule && !gSharedModule->WaitIdle(kFinalizeWait)) {
-    Trace2File(L"ServiceMethodsModule: a call is still running at exit; the connection is left open.");
-    (void)gSharedModule.release();
-  }
-  gSharedModule.reset();
+  FinalizeSharedInstance(gSharedModule, L"ServiceMethodsModule");
   ManagerDataSnapDefaultServerIp.clear();
 }

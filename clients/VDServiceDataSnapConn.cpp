@@ -1,13 +1,11 @@
 #include "VDServiceDataSnapConn.h"
 
-#include <chrono>
 #include <mutex>
 
 namespace {
 std::unique_ptr<TVDSvrDataSnapConn> gSharedConn;
 // Worker threads may ask for the shared instance first.
 std::mutex gSharedLock;
-constexpr std::chrono::milliseconds kFinalizeWait{2000};
 }  // namespace
 
 std::wstring VDSvrDataSnapDefaultServerIp;
@@ -44,10 +42,6 @@ TVDSvrDataSnapConn* VDSvrDataSnapConn() {
 }
 
 void VDServiceDataSnapConnUnit::Finalize() {
-  if (gSharedConn && !gSharedConn->WaitIdle(kFinalizeWait)) {
-    Trace2File(L"VDSvrDataSnapConn: a call is still running at exit; the connection is left open.");
-    (void)gSharedConn.release();
-  }
-  gSharedConn.reset();
+  FinalizeSharedInstance(gSharedConn, L"VDSvrDataSnapConn");
   VDSvrDataSnapDefaultServerIp.clear();
 }

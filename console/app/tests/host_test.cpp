@@ -11,7 +11,10 @@
 #include "ConsoleTestSupport.h"
 #include "KSGPPluginParamDef.h"
 #include "TestSupport.h"
+#include "LogDebug.h"
+#include "base/StringList.h"
 #include "base/Utf.h"
+#include "untRibbonDM.h"
 #include "ui/Application.h"
 #include "untMain.h"
 
@@ -161,6 +164,19 @@ TEST_F(HostTest, OnlyTheResourcePageMakesItPageZeroAndTheSecondButtonOpensNothin
   record.Clear();
   c.form->BtnStartPageClick(c.form->BtnResMgr());
   EXPECT_TRUE(record.Lines().empty());
+}
+
+// A page whose library is missing leaves a line in the log file naming the file.
+TEST_F(HostTest, AMissingPageLibraryIsLoggedByName) {
+  PluginFolder folder({{L"PageStub.dll", kHub}});
+  GlobalLogDebug().SetLogPath(folder.Path() + L"\\log\\");
+  TRibbonDM ribbon(folder.Path());
+  EXPECT_EQ(ribbon.Count(), 1);
+  TStringList log;
+  log.LoadFromFile(GlobalLogDebug().CurrentLogFileName());
+  EXPECT_NE(log.Text().find(L"页面库不存在，此页面不可用：" + folder.Path() + L"\\GameResPanel.dll"), std::wstring::npos)
+      << base::WideToUtf8(log.Text());
+  EXPECT_EQ(log.Text().find(L"MonitorHub.dll"), std::wstring::npos);
 }
 
 TEST_F(HostTest, MissingGetChildWndLoadsAndInitialisesAtEveryAttemptButMakesNoPage) {
