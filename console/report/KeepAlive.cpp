@@ -1,6 +1,6 @@
 #include "KeepAlive.h"
 
-#include <process.h>
+#include <thread>
 
 #include "KSGlobalRoutines.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
@@ -17,16 +17,6 @@ struct TKeepAlive::Shared {
   // Signalled while no round runs (manual reset).
   base::UniqueHandle idle{CreateEventW(nullptr, TRUE, TRUE, nullptr)};
 };
-
-namespace {
-
-unsigned __stdcall RunRound(void* arg) noexcept {
-  std::unique_ptr<std::function<void()>> round(static_cast<std::function<void()>*>(arg));
-  (*round)();
-  return 0;
-}
-
-}  // namespace
 
 TKeepAlive::TKeepAlive()
     : TKeepAlive([](const std::wstring& ip, const std::atomic<bool>& stop) { return IsMasterServerOnLine(ip, &stop); }) {}
@@ -52,7 +42,7 @@ bool TKeepAlive::Wait(DWORD timeoutMs) const {
 UINT TKeepAlive::Tick(const std::wstring& serverIp) {
   if (serverIp.empty() || Busy() || shared_->stop) return kIntervalMs;
   ResetEvent(shared_->idle.get());
-  auto round = std::make_unique<std::function<void()>>([shared = shared_, serverIp] {
+  auto round = [shared = shared_, serverIp] {
     try {
       if (shared->probe(serverIp, shared->stop)) {
         const auto addresses = TGlobalRoutines::GetLocalIPAddresses();
@@ -67,13 +57,12 @@ UINT TKeepAlive::Tick(const std::wstring& serverIp) {
       Trace2File(L"Error! TKeepAlive.Round Exception: " + base::CurrentExceptionMessage() + L".");
     }
     SetEvent(shared->idle.get());
-  });
+  };
   // The thread is not joined: closing waits for it on the event, a bounded time.
-  base::UniqueHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunRound, round.get(), 0, nullptr)));
-  if (thread) {
-    round.release();
-  } else {
-    Trace2File(L"TKeepAlive.Tick: no thread could be created.");
+  try {
+    std::thread(std::move(round)).detach();
+  } catch (const std::exception& e) {
+    Trace2File(L"TKeepAlive.Tick", e);
     SetEvent(shared_->idle.get());
   }
   return kIntervalMs;
