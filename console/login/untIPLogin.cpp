@@ -4,13 +4,13 @@
 
 #include <optional>
 
+#include "ConsoleLogin.h"
 #include "KSGlobalRoutines.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "LogDebug.h"
 #include "ServerProbe.h"
 #include "ServiceMethods.h"
 #include "ThreadUtils.h"
-#include "ConsoleLogin.h"
 #include "StringListHelper.h"
 #include "base/Text.h"
 #include "ui/Application.h"
@@ -32,6 +32,13 @@ constexpr int kBannerHeight = 60;
 
 // The subclass id of the password field's focus watch.
 constexpr UINT_PTR kPasswordWatchId = 0x4C47;
+
+// Overwrites the characters before the text is released, so that a password does not stay behind
+// in freed memory.
+void SecureClear(std::wstring& text) noexcept {
+  if (!text.empty()) SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+  text.clear();
+}
 
 void ShowError(const std::wstring& text) {
   TesselMessageBox(ui::Application::Instance().Handle(), text.c_str(), L"提示", MB_OK | MB_ICONERROR);
@@ -118,7 +125,9 @@ void TFrmIPLogin::FormShow() {
   if (!saved.empty()) IPEdit1.SetText(saved);
   if (base::SameText(config_.ReadLoginConfig(L"keepword"), L"True")) {
     chkPasswordSaved.SetChecked(true);
-    edtPassword.SetText(config_.LoadPassword());
+    std::wstring remembered = config_.LoadPassword();
+    edtPassword.SetText(remembered);
+    SecureClear(remembered);
   }
   IPEdit1.SetFocus();
 }
@@ -140,13 +149,6 @@ void TFrmIPLogin::SetLastErrorMessage(const std::wstring& value) {
 std::wstring TFrmIPLogin::GetLastErrorMessage() const { return lblErrorMessage.Text(); }
 
 namespace {
-
-// Overwrites the characters before the text is released, so that a password does not stay behind
-// in freed memory.
-void SecureClear(std::wstring& text) noexcept {
-  if (!text.empty()) SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
-  text.clear();
-}
 
 struct TLoginOutcome {
   std::wstring reply;
@@ -182,7 +184,9 @@ void TFrmIPLogin::btnOKClick() {
   } done{loginRunning_};
 
   ServerIP_ = IPEdit1.GetText();
-  std::wstring password = base::Trim(edtPassword.Text());
+  std::wstring typed = edtPassword.Text();
+  std::wstring password = base::Trim(typed);
+  SecureClear(typed);
   struct Wipe {
     std::wstring& text;
     ~Wipe() { SecureClear(text); }
