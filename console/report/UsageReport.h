@@ -33,8 +33,7 @@ class TUsageReport {
 
   // The main window's show handler: the clock starts.
   void Start();
-  // The timer handler (and the main window's destruction handler): sends one report when a group
-  // id is known. Returns the timer's next interval; a step that fails ends this report only.
+  // The timer handler: sends one report when a group id is known. Returns the timer's next interval; a step that fails ends this report only.
   UINT Tick();
   // The last report, when the main window is destroyed: the same, waiting a bounded time.
   void TickAtClose();
@@ -44,10 +43,9 @@ class TUsageReport {
   std::wstring FGid;
   bool FFirstSend = true;
 
-  // What the report uses of the outside; replaced in tests.
+  // What the report uses of the outside; replaced in tests. getGid and send run on a worker.
   std::function<std::wstring()> getGid = GetGidFromManager;
   std::function<bool()> firstSetupState = GetFirstSetupState;
-  // Runs on a worker thread.
   std::function<std::uint32_t()> tickCount = [] { return static_cast<std::uint32_t>(GetTickCount()); };
   std::function<bool(const std::wstring& gid, const std::wstring& product, const std::wstring& data)> send =
       SendDataByCutomGID;
