@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryChannel.h"
+#include "datasnap/CodePage.h"
 #include "datasnap/Protocol.h"
 #include "datasnap/RowCodec.h"
 
@@ -42,7 +43,7 @@ TEST(Protocol, EchoStringRequestAndReplyRows) {
   ASSERT_TRUE(reply.row);
   RowReader r(*reply.row);
   EXPECT_EQ(r.Next().kind, RawField::Kind::Null);
-  EXPECT_EQ(std::get<std::wstring>(DecodeValue(r.Next(), dbx::kWideString, 0)), L"Hi");
+  EXPECT_EQ(std::get<std::wstring>(DecodeValue(r.Next(), dbx::kWideString, 0, kDefaultAnsiCodePage)), L"Hi");
 }
 
 TEST(Protocol, TableReplyWithFirstBatch) {
