@@ -57,48 +57,57 @@ DecodedBatch DecodeBatch(Protocol& protocol, const TableMeta& meta, const Block&
   return out;
 }
 
-CallOutputs DecodeOutputs(Protocol& protocol, const std::vector<ParamMeta>& params, ExecuteReply& reply,
-                          std::int32_t commandHandle, BlobCounter& blobs, unsigned codePage) {
+namespace {
+
+CallOutputs DecodeAll(Protocol& protocol, const std::vector<ParamMeta>& params, ExecuteReply& reply,
+                      std::int32_t commandHandle, BlobCounter& blobs, unsigned codePage) {
   CallOutputs out;
   if (reply.rowsAffected) out.rowsAffected = *reply.rowsAffected;
   // The table parameters that got a reader: a nil data set or reader is null in the row and
   // has no table element, so the readers belong to the non-null ones, in parameter order.
   std::vector<std::size_t> tableOrdinals;
-  try {
-    if (reply.row) {
-      RowReader r(*reply.row);
-      for (std::size_t i = 0; i < params.size(); ++i) {
-        const ParamMeta& meta = params[i];
-        if (r.AtEnd()) Malformed(L"too few values in the result row");
-        const RawField f = r.Next();
-        if (!IsOutput(meta.direction)) continue;
-        if (meta.type == dbx::kTable) {
-          if (f.kind != RawField::Kind::Null) tableOrdinals.push_back(i);
-          continue;
-        }
-        // A parameter's row is registered under row handle 0 on the server.
-        out.values.emplace_back(i, DecodeField(protocol, f, meta.type, meta.subType, codePage, [&](std::string& full) {
-          protocol.MoreBlob(full, commandHandle, ++blobs.next, 0, static_cast<std::int32_t>(i), true, 0);
-        }));
+  if (reply.row) {
+    RowReader r(*reply.row);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const ParamMeta& meta = params[i];
+      if (r.AtEnd()) Malformed(L"too few values in the result row");
+      const RawField f = r.Next();
+      if (!IsOutput(meta.direction)) continue;
+      if (meta.type == dbx::kTable) {
+        if (f.kind != RawField::Kind::Null) tableOrdinals.push_back(i);
+        continue;
       }
-      if (!r.AtEnd()) Malformed(L"too many values in the result row");
+      // A parameter's row is registered under row handle 0 on the server.
+      out.values.emplace_back(i, DecodeField(protocol, f, meta.type, meta.subType, codePage, [&](std::string& full) {
+        protocol.MoreBlob(full, commandHandle, ++blobs.next, 0, static_cast<std::int32_t>(i), true, 0);
+      }));
     }
-    if (tableOrdinals.size() != reply.tables.size())
-      Malformed(L"" + std::to_wstring(reply.tables.size()) + L" tables for " + std::to_wstring(tableOrdinals.size()) +
-                L" table results");
-    for (std::size_t t = 0; t < reply.tables.size(); ++t) {
-      DecodedTable table;
-      table.ordinal = tableOrdinals[t];
-      table.first = DecodeBatch(protocol, reply.tables[t], reply.firstBatches[t], 0, blobs, codePage);
-      table.meta = std::move(reply.tables[t]);
-      out.tables.push_back(std::move(table));
-    }
+    if (!r.AtEnd()) Malformed(L"too many values in the result row");
+  }
+  if (tableOrdinals.size() != reply.tables.size())
+    Malformed(std::to_wstring(reply.tables.size()) + L" tables for " + std::to_wstring(tableOrdinals.size()) +
+              L" table results");
+  for (std::size_t t = 0; t < reply.tables.size(); ++t) {
+    DecodedTable table;
+    table.ordinal = tableOrdinals[t];
+    table.first = DecodeBatch(protocol, reply.tables[t], reply.firstBatches[t], 0, blobs, codePage);
+    table.meta = reply.tables[t];
+    out.tables.push_back(std::move(table));
+  }
+  return out;
+}
+
+}  // namespace
+
+CallOutputs DecodeOutputs(Protocol& protocol, const std::vector<ParamMeta>& params, ExecuteReply& reply,
+                          std::int32_t commandHandle, BlobCounter& blobs, unsigned codePage) {
+  try {
+    return DecodeAll(protocol, params, reply, commandHandle, blobs, codePage);
   } catch (const UnsupportedValueError&) {
     // The call fails but the connection stays: the server need not keep its readers.
     for (const TableMeta& t : reply.tables) protocol.ReaderClose(t.rowHandle, t.commandHandle);
     throw;
   }
-  return out;
 }
 
 }  // namespace datasnap
