@@ -172,9 +172,28 @@ TEST_F(StandinTest, UnsupportedValueFailsTheCallNotTheConnection) {
     EXPECT_NE(e.Message().find(L"35"), std::wstring::npos);
   }
   EXPECT_TRUE(conn->Connected());
+
+  // The same in a later batch of a reader: that reader ends, the connection stays.
+  json rows = json::array();
+  for (int i = 0; i < 12000; ++i) rows.push_back(json::array({i, i == 11000 ? json("x") : json()}));
+  StandinControl::Define("main", "TTest.VariantColumn", json::array(), "dataset",
+                         {{"result", {{"columns", json::parse(R"([["ID","int32"],["V","variant"]])")}, {"rows", rows}}}});
+  auto table = Prepared(*conn, L"TTest.VariantColumn");
+  table->ExecuteUpdate();
+  auto reader = table->Params()[0].Value().GetTableReader();
+  int seen = 0;
+  EXPECT_THROW(
+      while (reader->Next()) ++seen, UnsupportedValueError);
+  EXPECT_GT(seen, 1000);
+  EXPECT_LT(seen, 11000);
+  EXPECT_FALSE(reader->Next());
+  EXPECT_TRUE(conn->Connected());
+
   auto next = Prepared(*conn, L"TSMMethodsModule.ServerUnixTime");
   next->ExecuteUpdate();
-  EXPECT_EQ(Count(StandinControl::Record(), "connect"), 1);
+  const json record = StandinControl::Record();
+  EXPECT_EQ(Count(record, "connect"), 1);
+  EXPECT_EQ(Count(record, "reader_close"), 1);
 }
 
 TEST_F(StandinTest, InOutParameterAndMethodWithoutResult) {
