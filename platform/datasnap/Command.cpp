@@ -2,9 +2,9 @@
 
 #include <map>
 
+#include "CodePage.h"
 #include "DsError.h"
 #include "Link.h"
-#include "CodePage.h"
 #include "MessageWriter.h"
 #include "ReplyDecoder.h"
 #include "RowCodec.h"

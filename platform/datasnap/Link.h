@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "DsError.h"
 #include "CodePage.h"
+#include "DsError.h"
 #include "FilterChannel.h"
 #include "Protocol.h"
 
