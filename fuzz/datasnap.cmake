@@ -7,6 +7,7 @@ find_package(nlohmann_json REQUIRED)
 add_library(datasnap_native STATIC
   ${DS_DIR}/DsError.cpp ${DS_DIR}/Tokenizer.cpp ${DS_DIR}/MessageWriter.cpp ${DS_DIR}/RowCodec.cpp
   ${DS_DIR}/CodePageNative.cpp ${DS_DIR}/FilterChannel.cpp ${DS_DIR}/Protocol.cpp ${DS_DIR}/ReplyDecoder.cpp
+  ${DS_DIR}/JsonText.cpp
   ${PROJECT_ROOT}/platform/base/Utf.cpp)
 target_link_libraries(datasnap_native PUBLIC fuzz_options ZLIB::ZLIB nlohmann_json::nlohmann_json)
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DsError.h"
+#include "JsonText.h"
 #include "base/Utf.h"
 
 namespace datasnap {
@@ -91,16 +92,15 @@ void FilterChannel::Handshake() {
   if (size > 65536) throw ProtocolError(L"Oversized filter parameters from the server.");
   std::string text(size, '\0');
   ReadExact(raw_, reinterpret_cast<std::uint8_t*>(text.data()), size);
-  const nlohmann::json filters = nlohmann::json::parse(text, nullptr, false);
-  if (filters.is_discarded() || !filters.is_object())
-    throw ProtocolError(L"Malformed filter parameters from the server.");
-  for (const auto& [id, params] : filters.items()) {
+  const std::optional<nlohmann::json> filters = ParseServerJson(text);
+  if (!filters || !filters->is_object()) throw ProtocolError(L"Malformed filter parameters from the server.");
+  for (const auto& [id, params] : filters->items()) {
     if (id != kZlibId)
       throw ProtocolError(L"The server asks for the transport filter \"" + base::Utf8ToWide(id) +
                           L"\", which this client does not support.");
     (void)params;
   }
-  zlib_ = filters.contains(kZlibId);
+  zlib_ = filters->contains(kZlibId);
   nlohmann::json mine = nlohmann::json::object();
   if (zlib_)
     mine[kZlibId] = {{"FilterUnit", "DbxCompressionFilter"}, {"CompressMoreThan", std::to_string(compressMoreThan_)}};

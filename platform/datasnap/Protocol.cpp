@@ -1,6 +1,7 @@
 #include "Protocol.h"
 
 #include "DsError.h"
+#include "JsonText.h"
 #include "MessageWriter.h"
 #include "base/Utf.h"
 
@@ -191,11 +192,11 @@ ExecuteReply Protocol::Execute(std::int32_t commandHandle, std::string_view row,
     if (key == L"callback") {
       const Block b = in_.ReadBlock();
       in_.Expect(Tok::RBrace);
-      const nlohmann::json call = nlohmann::json::parse(b.bytes, nullptr, false);
-      if (call.is_discarded() || !call.is_array() || call.size() < 3 || !call[0].is_number_integer() ||
-          !call[1].is_number_integer())
+      const std::optional<nlohmann::json> call = ParseServerJson(b.bytes);
+      if (!call || !call->is_array() || call->size() < 3 || !(*call)[0].is_number_integer() ||
+          !(*call)[1].is_number_integer())
         Unexpected(L"bad callback request");
-      channel_.Write(listener.OnCallback(call[0].get<int>(), call[1].get<int>(), call[2]));
+      channel_.Write(listener.OnCallback((*call)[0].get<int>(), (*call)[1].get<int>(), (*call)[2]));
     } else if (key == L"more_blob") {
       in_.Expect(Tok::LBracket);
       std::int64_t args[5];

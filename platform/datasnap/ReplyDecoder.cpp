@@ -59,8 +59,6 @@ DecodedBatch DecodeBatch(Protocol& protocol, const TableMeta& meta, const Block&
 
 namespace {
 
-// Kept out of DecodeOutputs' try block: with the i686 MinGW toolchain a throw from a noreturn
-// helper inside that block ended in std::terminate instead of reaching the caller.
 CallOutputs DecodeAll(Protocol& protocol, const std::vector<ParamMeta>& params, ExecuteReply& reply,
                       std::int32_t commandHandle, BlobCounter& blobs, unsigned codePage) {
   CallOutputs out;

@@ -5,6 +5,7 @@
 
 #include "CodePage.h"
 #include "DsError.h"
+#include "JsonText.h"
 
 namespace datasnap {
 
@@ -376,9 +377,9 @@ Value DecodeValue(const RawField& f, int type, int subType, unsigned codePage, c
       return DecodeTimeStamp(f);
     case dbx::kJsonValue: {
       if (f.kind != RawField::Kind::Json) BadField(L"bad JSON value");
-      nlohmann::json j = nlohmann::json::parse(f.data.begin(), f.data.end(), nullptr, false);
-      if (j.is_discarded()) BadField(L"bad JSON text");
-      return j;
+      std::optional<nlohmann::json> j = ParseServerJson(f.data);
+      if (!j) BadField(L"bad or too deeply nested JSON text");
+      return std::move(*j);
     }
     case dbx::kTable:
       // The reader travels separately; its handle here is of no use.

@@ -109,6 +109,14 @@ TEST(RowCodec, JsonValueAndCallback) {
   const Value v = DecodeValue(One(Unhex("40 00 00 00 07 7B 22 61 22 3A 31 7D")), dbx::kJsonValue, 0, kDefaultAnsiCodePage);
   EXPECT_EQ(std::get<nlohmann::json>(v)["a"], 1);
   EXPECT_EQ(Field([](RowWriter& w) { w.Callback(); }), "02");
+  // Nesting is capped as in the message stream, so copying or writing the value cannot
+  // exhaust the stack.
+  for (const auto& [depth, ok] : {std::pair{64, true}, std::pair{65, false}, std::pair{10000, false}}) {
+    RowWriter w;
+    w.Json(std::string(depth, '[') + std::string(depth, ']'));
+    if (ok) EXPECT_NO_THROW(DecodeValue(One(w.Bytes()), dbx::kJsonValue, 0, kDefaultAnsiCodePage)) << depth;
+    else EXPECT_THROW(DecodeValue(One(w.Bytes()), dbx::kJsonValue, 0, kDefaultAnsiCodePage), ProtocolError) << depth;
+  }
   EXPECT_TRUE(IsNull(DecodeValue(One(Unhex("C0")), dbx::kWideString, 0, kDefaultAnsiCodePage)));
 }
 
