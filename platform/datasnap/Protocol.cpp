@@ -280,6 +280,8 @@ void Protocol::MoreBlob(std::string& value, std::int32_t commandHandle, std::int
     in_.Expect(Tok::RBrace);
     if (value.size() + b.bytes.size() > kMaxValue) Unexpected(L"value too large");
     value += b.bytes;
+    // The chunk now lives in the value, which its decoder counts once it is whole.
+    in_.Release(b.bytes.size());
     if (b.Last()) return;
   }
 }

@@ -2,6 +2,7 @@
 // Streaming reader of the DBX JSON message stream: JSON-shaped text whose strings are Latin-1
 // bytes plus \u escapes, with counted raw binary blocks inside. Pulls bytes as it needs them;
 // every length is bounded so hostile input cannot make it allocate without limit.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ class Tokenizer {
   void BeginReply() { held_ = 0; }
   // Counts n more bytes held for this reply; beyond kMaxHeld the reply fails (ProtocolError).
   void Charge(std::size_t n);
+  // Gives back what Charge counted for bytes no longer held.
+  void Release(std::size_t n) { held_ -= std::min(n, held_); }
 
  private:
   std::uint8_t GetByte();

@@ -260,3 +260,21 @@ TEST(Decode, DecodedRowsCountAgainstTheBound) {
     EXPECT_NE(e.Message().find(L"too large"), std::wstring::npos);
   }
 }
+
+TEST(Decode, LargeOutValuesWithinTheBoundAreWhole) {
+  // Three 60 MB out streams, each fetched in two more_blob chunks: 180 MB held, within the bound.
+  constexpr std::size_t kChunk = 30u << 20;
+  std::string row;
+  for (int i = 0; i < 3; ++i) row += std::string("\x50\x00\x00", 3);
+  std::string reply = "{\"result\":[" + Data(row) + "]}";
+  const std::string chunk(kChunk, 'q');
+  for (int i = 0; i < 3; ++i) {
+    reply += "{\"result\":[{\"data\":[" + std::to_string(kChunk) + "," + chunk + "]}]}";
+    reply += "{\"result\":[{\"data\":[-" + std::to_string(kChunk) + "," + chunk + "]}]}";
+  }
+  MemoryChannel ch(std::move(reply), 1 << 20);
+  const std::vector<ParamMeta> params(3, Param(dbx::kBinaryBlob, dbx::kOut));
+  const CallOutputs out = ExecuteAndDecode(ch, params);
+  ASSERT_EQ(out.values.size(), 3u);
+  for (const auto& [ordinal, value] : out.values) EXPECT_EQ(std::get<Bytes>(value).size(), 2 * kChunk) << ordinal;
+}
