@@ -82,14 +82,15 @@ class Protocol {
   PrepareReply Prepare(std::wstring_view commandType, std::wstring_view text);
 
   ExecuteReply Execute(std::int32_t commandHandle, std::string_view row, ExecuteListener& listener);
-  // Connect, Prepare, Execute and Next each start a request: what its reply makes the client
-  // hold is counted from zero, and decoders add what they build from it. more_blob chunks
-  // belong to the request that needed them.
-  void Charge(std::size_t bytes) { in_.Charge(bytes); }
   Block Next(std::int32_t rowHandle, std::int64_t position, std::int32_t commandHandle);
   // The rest of a long value: every more_blob chunk, appended to `value`.
   void MoreBlob(std::string& value, std::int32_t commandHandle, std::int32_t blobHandle, std::int64_t row,
                 std::int32_t ordinal, bool isOutParam, std::int32_t rowHandle);
+
+  // Connect, Prepare, Execute and Next each start a request: what its reply makes the client
+  // hold is counted from zero, and decoders add what they build from it. more_blob chunks
+  // belong to the request that needed them.
+  void Charge(std::size_t bytes) { in_.Charge(bytes); }
 
   // These three have no reply.
   void ReaderClose(std::int32_t rowHandle, std::int32_t commandHandle);

@@ -6,6 +6,7 @@ notes in one must not be mirrored in the other.
 import json
 import socket
 import struct
+import time
 import zlib
 
 # DBX type codes
@@ -93,7 +94,6 @@ class FrameStream:
                 data = (b"\x01" + zlib.compress(data, 1)) if len(data) > 1024 else b"\x02" + data
             data = b"\x0d" + struct.pack(">I", len(data)) + data
         if self.trickle:
-            import time
             for i in range(len(data)):
                 self.sock.sendall(data[i:i + 1])
                 time.sleep(self.trickle)
