@@ -16,6 +16,30 @@ namespace {
 
 constexpr uint32_t kNoEntropy = 0xFFFFFFFFu;
 
+// The candidate walk shared by the rolling and the sub-segment searches: with a hint, the first
+// candidate it names is verified first; then every candidate from start to end, skipping only the
+// one the hint step verified. first(from) gives the next candidate at or after from, or -1.
+template <typename First, typename Verify>
+DWORD ScanCandidates(bool useHint, uint64_t hint, uint64_t start, uint64_t end, First first, Verify verify,
+                     const bool* found) {
+  int64_t checked = -1;
+  if (useHint) {
+    checked = first(hint);
+    if (checked >= 0) {
+      if (const DWORD e = verify(static_cast<uint64_t>(checked))) return e;
+    }
+  }
+  for (uint64_t b = start; !*found && b <= end;) {
+    const int64_t c = first(b);
+    if (c < 0) break;
+    if (c != checked) {
+      if (const DWORD e = verify(static_cast<uint64_t>(c))) return e;
+    }
+    b = static_cast<uint64_t>(c) + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 SearchState::SearchState(Builder& builder, size_t index, KVN_RSS_RECORD* record, KVN_RSS_RECORD* previous)
@@ -82,8 +106,7 @@ DWORD SearchState::FindBySignature(uint32_t i, bool* found) {
   *found = false;
   const uint32_t* n = EntropyEntries(r_) + 16 * i;
   const uint32_t* o = EntropyEntries(prev_);
-  const uint64_t oldCount = TableAt(prev_, prev_->EntropyTable_p)->Count;
-  const uint64_t full = prev_->FileSize % kSubSegmentSize ? oldCount - 1 : oldCount;
+  const uint64_t full = FullPieces();
   if (full < 16) return 0;
   for (uint64_t a = hint; a + 16 <= full; ++a) {
     if (a == 16ull * i || std::memcmp(o + a, n, 64) != 0) continue;
@@ -131,7 +154,7 @@ uint64_t SearchState::FullPieces() const {
   return prev_->FileSize % kSubSegmentSize ? count - 1 : count;
 }
 
-bool SearchState::Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* end) const {
+void SearchState::Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* end) const {
   const uint64_t newSize = r_->FileSize, oldSize = prev_->FileSize;
   const uint64_t window = b_.window_ ? b_.window_ : 0x10000000;
   const uint64_t z = RoundUp(oldSize / 2 < window ? oldSize / 2 : window, kSubSegmentSize);
@@ -154,7 +177,6 @@ bool SearchState::Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* en
   const uint64_t e = s + ahead + back;
   *start = s;
   *end = e < last ? e : last;
-  return true;
 }
 
 DWORD SearchState::FindRolling(uint32_t i, bool* found) {
@@ -183,22 +205,10 @@ DWORD SearchState::FindRolling(uint32_t i, bool* found) {
     return -1;
   };
   uint64_t examined = 0, offset = 0;
-  int64_t verified = -1;
-  if (hint != 0) {
-    const int64_t c = first(hint);
-    if (c >= 0) {
-      if (const DWORD err = VerifyRolling(static_cast<uint64_t>(c), i, &examined, found, &offset)) return err;
-      verified = c;
-    }
-  }
-  for (uint64_t b = start; !*found && b <= end;) {
-    const int64_t c = first(b);
-    if (c < 0) break;
-    if (c != verified) {
-      if (const DWORD err = VerifyRolling(static_cast<uint64_t>(c), i, &examined, found, &offset)) return err;
-    }
-    b = static_cast<uint64_t>(c) + 1;
-  }
+  if (const DWORD err = ScanCandidates(
+          hint != 0, hint, start, end, first,
+          [&](uint64_t c) { return VerifyRolling(c, i, &examined, found, &offset); }, found))
+    return err;
   if (*found) {
     SegmentMapEntries(r_)[i] = offset;
     hint = offset / kSubSegmentSize + 16;
@@ -218,27 +228,20 @@ DWORD SearchState::VerifyRolling(uint64_t b, uint32_t i, uint64_t* examined, boo
   uint8_t* buf = b_.windowBuffer_.data();
   const uint32_t* n = EntropyEntries(r_) + 16 * i;
   const auto& w = kByteWeight;
-  uint32_t total = 0;
+  CachedPiece sums[2];
   for (uint64_t k = 0; k < 2; ++k)
-    if (const DWORD e = b_.cache_->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, k ? nullptr : &total))
-      return e;
-  // The first shift at which a 64 KiB window has the segment's first entropy entry.
-  uint64_t s = total;
+    if (const DWORD e = b_.cache_->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, &sums[k])) return e;
   uint32_t j = 0;
-  while (s != n[0]) {
-    if (j == 0xFFFF) {
-      *examined += kSubSegmentSize;
-      return 0;
-    }
-    s = s - w[buf[j]] + w[buf[j + kSubSegmentSize]];
-    ++j;
+  if (!FirstShiftWithEntropy(buf, sums[0], sums[1], n[0], &j)) {
+    *examined += kSubSegmentSize;
+    return 0;
   }
   for (uint64_t k = 2; k < 17; ++k)
     if (const DWORD e = b_.cache_->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, nullptr)) return e;
   uint64_t e = 0;
   for (int k = 0; k < 16; ++k) e += n[k];
   uint64_t whole = EntropySum(buf + j, kSegmentSize);
-  uint64_t head = s;
+  uint64_t head = n[0];
   uint64_t tail = EntropySum(buf + j + kSegmentSize - kSubSegmentSize, kSubSegmentSize);
   const uint32_t crc = Crc32Entries(r_)[i];
   int misses = 0;
@@ -264,23 +267,32 @@ DWORD SearchState::VerifyRolling(uint64_t b, uint32_t i, uint64_t* examined, boo
   return 0;
 }
 
-DWORD VerifyPiece(BlockCache& cache, UnbufferedReader& file, const uint32_t*, uint64_t a, SearchJob& job,
-                  uint8_t* scratch, bool* found) {
-  *found = false;
-  uint32_t total = 0;
-  if (const DWORD e = cache.Copy(file, a, scratch, &total)) return e;
-  if (const DWORD e = cache.Copy(file, a + 1, scratch + kSubSegmentSize, nullptr)) return e;
+namespace {
+
+// The jobs of one segment, drained by the building thread and borrowed pool workers.
+struct JobQueue {
+  SearchJob jobs[16];
+  std::atomic<int> next{0};
+  std::atomic<int> active{0};
+  HANDLE done = nullptr;
+  BlockCache* cache = nullptr;
+  UnbufferedReader* file = nullptr;
+  const uint32_t* o = nullptr;
+};
+
+// Candidate a of a job: the first shift with the piece's entropy, then byte comparisons at every
+// shift whose rolling entropy matches, giving up after the 64th unequal one.
+DWORD VerifyPiece(JobQueue& q, uint64_t a, SearchJob& job, uint8_t* scratch, bool* found) {
+  CachedPiece sums[2];
+  if (const DWORD e = q.cache->Copy(*q.file, a, scratch, &sums[0])) return e;
+  if (const DWORD e = q.cache->Copy(*q.file, a + 1, scratch + kSubSegmentSize, &sums[1])) return e;
   const auto& w = kByteWeight;
-  uint64_t s = total;
   uint32_t j = 0;
-  while (s != job.target) {
-    if (j == 0xFFFF) {
-      job.examined += kSubSegmentSize;
-      return 0;
-    }
-    s = s - w[scratch[j]] + w[scratch[j + kSubSegmentSize]];
-    ++j;
+  if (!FirstShiftWithEntropy(scratch, sums[0], sums[1], job.target, &j)) {
+    job.examined += kSubSegmentSize;
+    return 0;
   }
+  uint64_t s = job.target;
   int misses = 0;
   for (uint32_t x = j;; ++x) {
     if (s == job.target) {
@@ -302,19 +314,6 @@ DWORD VerifyPiece(BlockCache& cache, UnbufferedReader& file, const uint32_t*, ui
   return 0;
 }
 
-namespace {
-
-// The jobs of one segment, drained by the building thread and borrowed pool workers.
-struct JobQueue {
-  SearchJob jobs[16];
-  std::atomic<int> next{0};
-  std::atomic<int> active{0};
-  HANDLE done = nullptr;
-  BlockCache* cache = nullptr;
-  UnbufferedReader* file = nullptr;
-  const uint32_t* o = nullptr;
-};
-
 void RunJob(JobQueue& q, SearchJob& job) {
   auto* scratch = static_cast<uint8_t*>(MemAlloc(2 * kSubSegmentSize));
   if (!scratch) {
@@ -327,30 +326,17 @@ void RunJob(JobQueue& q, SearchJob& job) {
     const uint64_t upper = t + (3 * t / 2 < 0xFFF0000 ? 3 * t / 2 : 0xFFF0000);
     return pair >= t + t / 2 && pair <= upper;
   };
-  auto firstIn = [&](uint64_t from, uint64_t to) -> int64_t {
-    for (uint64_t a = from; a < to; ++a)
+  auto first = [&](uint64_t from) -> int64_t {
+    for (uint64_t a = from; a < job.end; ++a)
       if (candidate(a)) return static_cast<int64_t>(a);
     return -1;
   };
   bool found = false;
   const uint64_t h = job.hint;
-  if (h != 0 && h >= job.start && h <= job.end) {
-    const int64_t c = firstIn(h, job.end);
-    if (c >= 0) {
-      const DWORD e = VerifyPiece(*q.cache, *q.file, q.o, static_cast<uint64_t>(c), job, scratch, &found);
-      if (e) job.result = e;
-    }
-  }
-  for (uint64_t a = job.start; !found && job.result == ERROR_CRC && a <= job.end;) {
-    const int64_t c = firstIn(a, job.end);
-    if (c < 0) break;
-    if (static_cast<uint64_t>(c) != h) {
-      const DWORD e = VerifyPiece(*q.cache, *q.file, q.o, static_cast<uint64_t>(c), job, scratch, &found);
-      if (e) job.result = e;
-    }
-    a = static_cast<uint64_t>(c) + 1;
-  }
-  if (found) job.result = 0;
+  const DWORD e = ScanCandidates(
+      h != 0 && h >= job.start && h <= job.end, h, job.start, job.end, first,
+      [&](uint64_t a) { return VerifyPiece(q, a, job, scratch, &found); }, &found);
+  job.result = e ? e : (found ? 0 : ERROR_CRC);
   MemFree(scratch);
 }
 

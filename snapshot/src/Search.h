@@ -24,10 +24,6 @@ struct SearchJob {
   uint64_t offset;
 };
 
-// Verifies sub-segment candidates; run by the building thread and pool workers.
-DWORD VerifyPiece(BlockCache& cache, UnbufferedReader& file, const uint32_t* o, uint64_t a, SearchJob& job,
-                  uint8_t* scratch, bool* found);
-
 class SearchState {
  public:
   SearchState(Builder& builder, size_t index, KVN_RSS_RECORD* record, KVN_RSS_RECORD* previous);
@@ -42,8 +38,8 @@ class SearchState {
   DWORD ReadPrevious(uint64_t offset, uint32_t count, const uint8_t** data);
   bool FindRelocated(uint32_t i);
   DWORD FindBySignature(uint32_t i, bool* found);
-  // The window around segment i in 64 KiB units; false when the file grew too much to search.
-  bool Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* end) const;
+  // The window around segment i in 64 KiB units.
+  void Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* end) const;
   DWORD FindRolling(uint32_t i, bool* found);
   DWORD VerifyRolling(uint64_t b, uint32_t i, uint64_t* examined, bool* found, uint64_t* offset);
   DWORD FindSubSegments(uint32_t i, bool* found);
