@@ -299,32 +299,42 @@ void Builder::CompactSubSegmentMap(size_t index) {
   reinterpret_cast<KVN_RSS_HEADER*>(snapshot_->Data)->TotalLength -= shrink;
 }
 
+// Segment i is read only once its progress call has answered; its read overlaps the checksums of
+// segment i - 1.
 DWORD Builder::ReadNewFile(size_t index, KVN_RSS_RECORD* r) {
   if (r->FileSize == 0) return 0;
   const std::wstring name = NameOf(r);
-  uint32_t* crc = Crc32Entries(r);
-  uint32_t* entropy = EntropyEntries(r);
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;
-  for (uint32_t i = 0; i < segments; ++i) {
-    const uint64_t offset = uint64_t{i} * kMiB;
-    if (const DWORD e = Progress(KVN_PROGRESS_READ_SEGMENT, name.c_str(), static_cast<uint32_t>(index), r->FileSize,
-                                 offset, processed_ + offset))
-      return e;
-    const uint32_t length = SegmentLength(r->FileSize, i);
-    const ReadAhead::Segment segment = ahead_.Next(readOrdinal_);
-    if (segment.record != index || segment.index != i || segment.length != length) return ERROR_INTERNAL_ERROR;
-    if (segment.error) return segment.error;
-    crc[i] = Crc32(segment.data, length);
-    if (entropy) {
-      for (uint32_t k = 0; k * kSubSegmentSize < length; ++k) {
-        const uint32_t from = k * kSubSegmentSize;
-        entropy[16 * i + k] =
-            EntropySum(segment.data + from, length - from < kSubSegmentSize ? length - from : kSubSegmentSize);
-      }
+  for (uint32_t i = 0; i <= segments; ++i) {
+    if (i < segments) {
+      const uint64_t offset = uint64_t{i} * kMiB;
+      if (const DWORD e = Progress(KVN_PROGRESS_READ_SEGMENT, name.c_str(), static_cast<uint32_t>(index), r->FileSize,
+                                   offset, processed_ + offset))
+        return e;
+      ahead_.Permit(readOrdinal_, i);
     }
-    ahead_.Done(readOrdinal_);
+    if (i > 0) {
+      if (const DWORD e = TakeSegment(index, r, i - 1)) return e;
+    }
   }
   ++readOrdinal_;
+  return 0;
+}
+
+DWORD Builder::TakeSegment(size_t index, KVN_RSS_RECORD* r, uint32_t i) {
+  const uint32_t length = SegmentLength(r->FileSize, i);
+  const ReadAhead::Segment segment = ahead_.Next(readOrdinal_);
+  if (segment.record != index || segment.index != i || segment.length != length) return ERROR_INTERNAL_ERROR;
+  if (segment.error) return segment.error;
+  Crc32Entries(r)[i] = Crc32(segment.data, length);
+  if (uint32_t* entropy = EntropyEntries(r)) {
+    for (uint32_t k = 0; k * kSubSegmentSize < length; ++k) {
+      const uint32_t from = k * kSubSegmentSize;
+      entropy[16 * i + k] =
+          EntropySum(segment.data + from, length - from < kSubSegmentSize ? length - from : kSubSegmentSize);
+    }
+  }
+  ahead_.Done(readOrdinal_);
   return 0;
 }
 

@@ -57,6 +57,7 @@ class Builder {
   void CountRemoved();
   DWORD ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev);
   DWORD ReadNewFile(size_t index, KVN_RSS_RECORD* r);
+  DWORD TakeSegment(size_t index, KVN_RSS_RECORD* r, uint32_t segment);
   bool WillRead(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev) const;
   KVN_RSS_RECORD* PreviousOf(KVN_RSS_RECORD* r) const;
   bool SegmentUnchanged(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i);

@@ -42,7 +42,8 @@ void ReadAhead::Run(Lane& lane) {
     const uint64_t segments = (f.size + kMiB - 1) / kMiB;
     for (uint64_t i = 0; i < segments; ++i) {
       AcquireSRWLockExclusive(&lock_);
-      while (!stop_ && produced - lane.consumed == kSlots) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+      while (!stop_ && (produced - lane.consumed == kSlots || permitOrdinal_ != k || permitSegments_ <= i))
+        SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
       const bool stop = stop_;
       ReleaseSRWLockExclusive(&lock_);
       if (stop) return;
@@ -65,6 +66,14 @@ void ReadAhead::Run(Lane& lane) {
       if (s.error) return;
     }
   }
+}
+
+void ReadAhead::Permit(size_t ordinal, uint32_t segment) {
+  AcquireSRWLockExclusive(&lock_);
+  permitOrdinal_ = ordinal;
+  permitSegments_ = uint64_t{segment} + 1;
+  ReleaseSRWLockExclusive(&lock_);
+  WakeAllConditionVariable(&changed_);
 }
 
 ReadAhead::Segment ReadAhead::Next(size_t ordinal) {

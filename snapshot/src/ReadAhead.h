@@ -1,7 +1,9 @@
 #pragma once
-// Reads the files of a build, segment by segment and in processing order, on threads of their own:
-// opening and reading the next files overlaps the checksums of the current one. File k goes to lane
-// k mod the lane count, so each lane reads its files in order and the builder takes them in turn.
+// Reads the files of a build, segment by segment and in processing order, on threads of their own.
+// Lanes open the next files ahead, but read a segment only once the builder permits it (after the
+// segment's progress call was answered), so a cancelling answer stops the reads; the read of one
+// segment overlaps the checksums of the one before. File k goes to lane k mod the lane count, so each
+// lane reads its files in order and the builder takes them in turn.
 #include <windows.h>
 
 #include <cstdint>
@@ -32,6 +34,8 @@ class ReadAhead {
   ~ReadAhead();
   // files: those with data, in the order their segments will be asked for.
   DWORD Start(std::vector<File> files, uint32_t sectorSize);
+  // Lets the lane read segment `segment` of the file with this ordinal (and every segment before it).
+  void Permit(size_t ordinal, uint32_t segment);
   // Waits for the next segment of the file with this ordinal; the data stays valid until Done().
   Segment Next(size_t ordinal);
   void Done(size_t ordinal);
@@ -57,7 +61,9 @@ class ReadAhead {
   // In-process lock and condition: a kernel semaphore costs a server round trip per segment under Wine.
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
-  bool stop_ = false;  // guarded by lock_
+  bool stop_ = false;             // guarded by lock_
+  size_t permitOrdinal_ = 0;      // guarded by lock_: the file whose segments may be read
+  uint64_t permitSegments_ = 0;   // guarded by lock_: how many of its segments
 };
 
 }  // namespace dth
