@@ -299,23 +299,37 @@ void Builder::CompactSubSegmentMap(size_t index) {
   reinterpret_cast<KVN_RSS_HEADER*>(snapshot_->Data)->TotalLength -= shrink;
 }
 
-// Segment i is read only once its progress call has answered; its read overlaps the checksums of
-// segment i - 1.
+// Calls the progress routine for the segments to read, in order, up to segment `upTo` of the sequence,
+// permitting each read once its call has answered. Later files are announced before the current one
+// is done (so that their reads overlap its checksums) only while no search of a file in between can
+// still call the progress routine.
+DWORD Builder::Announce(uint64_t upTo) {
+  while (announced_ < upTo && announceFile_ < plan_.size()) {
+    const PlannedRead& f = plan_[announceFile_];
+    if (announceFile_ > readOrdinal_ && announceSegment_ == 0 && plan_[announceFile_ - 1].mayBeSearched) break;
+    KVN_RSS_RECORD* r = records_[f.record];
+    const uint64_t offset = uint64_t{announceSegment_} * kMiB;
+    if (const DWORD e = Progress(KVN_PROGRESS_READ_SEGMENT, NameOf(r).c_str(), static_cast<uint32_t>(f.record),
+                                 r->FileSize, offset, f.doneBefore + offset))
+      return e;
+    ahead_.Permit(++announced_);
+    if (++announceSegment_ == f.segments) {
+      ++announceFile_;
+      announceSegment_ = 0;
+    }
+  }
+  return 0;
+}
+
 DWORD Builder::ReadNewFile(size_t index, KVN_RSS_RECORD* r) {
   if (r->FileSize == 0) return 0;
-  const std::wstring name = NameOf(r);
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;
-  for (uint32_t i = 0; i <= segments; ++i) {
-    if (i < segments) {
-      const uint64_t offset = uint64_t{i} * kMiB;
-      if (const DWORD e = Progress(KVN_PROGRESS_READ_SEGMENT, name.c_str(), static_cast<uint32_t>(index), r->FileSize,
-                                   offset, processed_ + offset))
-        return e;
-      ahead_.Permit(readOrdinal_, i);
-    }
-    if (i > 0) {
-      if (const DWORD e = TakeSegment(index, r, i - 1)) return e;
-    }
+  for (uint32_t i = 0; i < segments; ++i) {
+    // At least this segment's own call, and as far ahead as the lanes can hold.
+    if (const DWORD e = Announce(segmentsTaken_ + ahead_.Depth())) return e;
+    if (announced_ <= segmentsTaken_) return ERROR_INTERNAL_ERROR;
+    if (const DWORD e = TakeSegment(index, r, i)) return e;
+    ++segmentsTaken_;
   }
   ++readOrdinal_;
   return 0;
@@ -473,9 +487,16 @@ KVN_LINKED_BUFFER* Builder::Run() {
     ResolveCollisions();
     if (previous_) CountRemoved();
     std::vector<ReadAhead::File> reads;
+    uint64_t before = 0;
     for (size_t i = 0; i < records_.size(); ++i) {
       KVN_RSS_RECORD* r = records_[i];
-      if (!IsFolder(r) && WillRead(r, PreviousOf(r))) reads.push_back({root_ + NameOf(r), r->FileSize, i});
+      if (IsFolder(r)) continue;
+      KVN_RSS_RECORD* prev = PreviousOf(r);
+      if (WillRead(r, prev)) {
+        reads.push_back({root_ + NameOf(r), r->FileSize, i});
+        plan_.push_back({i, TableAt(r, r->Crc32Table_p)->Count, before, mode_ != 0 && prev != nullptr});
+      }
+      before += r->FileSize;
     }
     if (!reads.empty()) e = ahead_.Start(std::move(reads), rootSector_);
     for (size_t i = 0; i < records_.size() && !e; ++i) {

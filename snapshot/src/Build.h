@@ -58,6 +58,7 @@ class Builder {
   DWORD ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev);
   DWORD ReadNewFile(size_t index, KVN_RSS_RECORD* r);
   DWORD TakeSegment(size_t index, KVN_RSS_RECORD* r, uint32_t segment);
+  DWORD Announce(uint64_t upTo);
   bool WillRead(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev) const;
   KVN_RSS_RECORD* PreviousOf(KVN_RSS_RECORD* r) const;
   bool SegmentUnchanged(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i);
@@ -77,8 +78,20 @@ class Builder {
   uint32_t rootSector_ = 512, baseSector_ = 512;
   std::unique_ptr<BlockCache> cache_;  // modes 3 and 4
   AlignedBuffer windowBuffer_;         // 17 pieces of 64 KiB for the rolling search
+  // The files to read, in order, and how far their segments' progress calls have gone.
+  struct PlannedRead {
+    size_t record;
+    uint32_t segments;
+    uint64_t doneBefore;  // sizes of the files before this one
+    bool mayBeSearched;   // its segment searches call the progress routine after its reads
+  };
+  std::vector<PlannedRead> plan_;
   ReadAhead ahead_;
-  size_t readOrdinal_ = 0;  // files read so far, in the read-ahead's order
+  size_t readOrdinal_ = 0;    // files read so far, in the read-ahead's order
+  uint64_t segmentsTaken_ = 0;
+  uint64_t announced_ = 0;    // segments whose progress call answered 0
+  size_t announceFile_ = 0;   // the planned read holding segment announced_
+  uint32_t announceSegment_ = 0;
   uint32_t workerCount_ = 1;
   HANDLE jobsDone_ = nullptr;
   KVN_LINKED_BUFFER* previous_ = nullptr;

@@ -11,6 +11,11 @@ ReadAhead::~ReadAhead() { Stop(); }
 DWORD ReadAhead::Start(std::vector<File> files, uint32_t sectorSize) {
   files_ = std::move(files);
   sector_ = sectorSize;
+  uint64_t total = 0;
+  for (const File& f : files_) {
+    first_.push_back(total);
+    total += (f.size + kMiB - 1) / kMiB;
+  }
   const size_t count = files_.size() < kLanes ? files_.size() : kLanes;
   for (size_t n = 0; n < count; ++n) {
     auto lane = std::make_unique<Lane>();
@@ -42,7 +47,7 @@ void ReadAhead::Run(Lane& lane) {
     const uint64_t segments = (f.size + kMiB - 1) / kMiB;
     for (uint64_t i = 0; i < segments; ++i) {
       AcquireSRWLockExclusive(&lock_);
-      while (!stop_ && (produced - lane.consumed == kSlots || permitOrdinal_ != k || permitSegments_ <= i))
+      while (!stop_ && (produced - lane.consumed == kSlots || permitted_ <= first_[k] + i))
         SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
       const bool stop = stop_;
       ReleaseSRWLockExclusive(&lock_);
@@ -68,10 +73,9 @@ void ReadAhead::Run(Lane& lane) {
   }
 }
 
-void ReadAhead::Permit(size_t ordinal, uint32_t segment) {
+void ReadAhead::Permit(uint64_t segments) {
   AcquireSRWLockExclusive(&lock_);
-  permitOrdinal_ = ordinal;
-  permitSegments_ = uint64_t{segment} + 1;
+  permitted_ = segments;
   ReleaseSRWLockExclusive(&lock_);
   WakeAllConditionVariable(&changed_);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Reads the files of a build, segment by segment and in processing order, on threads of their own.
-// Lanes open the next files ahead, but read a segment only once the builder permits it (after the
-// segment's progress call was answered), so a cancelling answer stops the reads; the read of one
-// segment overlaps the checksums of the one before. File k goes to lane k mod the lane count, so each
-// lane reads its files in order and the builder takes them in turn.
+// Lanes open the next files ahead but read a segment only once the builder permits it, which it does
+// after the segment's progress call was answered: a cancelling answer stops the reads. The segments of
+// all files form one sequence; the builder permits a prefix of it. File k goes to lane k mod the lane
+// count, so each lane reads its files in order and the builder takes them in turn.
 #include <windows.h>
 
 #include <cstdint>
@@ -34,8 +34,10 @@ class ReadAhead {
   ~ReadAhead();
   // files: those with data, in the order their segments will be asked for.
   DWORD Start(std::vector<File> files, uint32_t sectorSize);
-  // Lets the lane read segment `segment` of the file with this ordinal (and every segment before it).
-  void Permit(size_t ordinal, uint32_t segment);
+  // Lets the lanes read the first `segments` segments of the sequence.
+  void Permit(uint64_t segments);
+  // Segments a lane may hold read but not yet taken; the builder permits no further ahead than useful.
+  uint64_t Depth() const { return uint64_t{kSlots} * lanes_.size(); }
   // Waits for the next segment of the file with this ordinal; the data stays valid until Done().
   Segment Next(size_t ordinal);
   void Done(size_t ordinal);
@@ -61,9 +63,9 @@ class ReadAhead {
   // In-process lock and condition: a kernel semaphore costs a server round trip per segment under Wine.
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+  std::vector<uint64_t> first_;  // each file's first segment in the sequence
   bool stop_ = false;             // guarded by lock_
-  size_t permitOrdinal_ = 0;      // guarded by lock_: the file whose segments may be read
-  uint64_t permitSegments_ = 0;   // guarded by lock_: how many of its segments
+  uint64_t permitted_ = 0;        // guarded by lock_
 };
 
 }  // namespace dth

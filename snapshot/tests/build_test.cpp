@@ -882,5 +882,34 @@ TEST(FirstShift, AgreesWithAByteByByteWalk) {
   }
 }
 
+// Reads of later files are announced early only where no search call can come in between: each file's
+// search calls still follow its own read calls and precede the next file's.
+TEST_F(BuildTest, ProgressCallsOfOneFileStayTogether) {
+  ScratchFolder base(L"order_base"), now(L"order_now");
+  const std::wstring names[] = {L"a.bin", L"b.bin", L"c.bin"};
+  for (uint32_t k = 0; k < 3; ++k) {
+    const std::string x = Pattern(0x100000, 90 + k), y = Pattern(0x100000, 95 + k);
+    MakeFile(base.path() + names[k], x + y);
+    MakeFile(now.path() + names[k], y + x, kWritten + 1);
+  }
+  const std::wstring snap = base.path() + L"prev.dat";
+  FreeLinkedBuffer(Build(base.path(), 1, 0, snap));
+  ProgressLog log;
+  KVN_LINKED_BUFFER* chain = Build(now.path(), 0, 1, L"", base.path(), snap, Record, &log);
+  ASSERT_NE(chain, nullptr) << GetLastError();
+  EXPECT_EQ(result.RelocatedSegments, 6u);
+  std::wstring sequence;
+  for (size_t c = 0; c < log.calls.size(); ++c)
+    if (log.calls[c][0] != KVN_PROGRESS_FOLDER) sequence += log.names[c].substr(0, 1) + std::to_wstring(log.calls[c][0]);
+  std::wstring expected;
+  for (size_t c = 0; c < log.calls.size(); ++c)
+    if (log.calls[c][0] == KVN_PROGRESS_READ_SEGMENT && log.calls[c][4] == 0) {
+      const std::wstring f = log.names[c].substr(0, 1);
+      expected += f + L"2" + f + L"2" + f + L"3" + f + L"3";
+    }
+  EXPECT_EQ(sequence, expected);
+  FreeLinkedBuffer(chain);
+}
+
 }  // namespace
 }  // namespace dth
