@@ -3,16 +3,30 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../DiskToolHelper.h"
+#include "BlockCache.h"
 #include "FileIo.h"
 
 namespace dth {
 
-class Builder;
-class BlockCache;
+// What the segment searches of one build share; the builder owns it.
+struct SearchContext {
+  uint32_t mode = 0;
+  uint64_t window = 0;
+  std::wstring root, base;  // with trailing backslashes
+  uint32_t rootSector = 512, baseSector = 512;
+  std::unique_ptr<BlockCache> cache;         // modes 3 and 4
+  AlignedBuffer windowBuffer;                // 17 pieces of 64 KiB for the rolling search
+  AlignedBuffer readBuffer, previousBuffer;  // allocated on first use
+  uint32_t workerCount = 1;
+  HANDLE jobsDone = nullptr;
+  KVN_RSS_BUILD_RESULT* result = nullptr;
+};
 
 // One 64 KiB piece of a changed segment sought in the previous version (mode 4).
 struct SearchJob {
@@ -26,7 +40,9 @@ struct SearchJob {
 
 class SearchState {
  public:
-  SearchState(Builder& builder, size_t index, KVN_RSS_RECORD* record, KVN_RSS_RECORD* previous);
+  // progress makes the search call of a segment; non-zero ends the build.
+  SearchState(SearchContext& context, std::function<DWORD(uint32_t segment)> progress, KVN_RSS_RECORD* record,
+              KVN_RSS_RECORD* previous);
   // 0 with *found set, or the error that ends the build.
   DWORD Search(uint32_t segment, bool* found);
   void AddTotals(KVN_RSS_BUILD_RESULT* result) const;
@@ -45,8 +61,8 @@ class SearchState {
   DWORD FindSubSegments(uint32_t i, bool* found);
   uint64_t FullPieces() const;
 
-  Builder& b_;
-  size_t index_;
+  SearchContext& b_;
+  std::function<DWORD(uint32_t segment)> progress_;
   KVN_RSS_RECORD* r_;
   KVN_RSS_RECORD* prev_;
   std::unique_ptr<UnbufferedReader> previousFile_;

@@ -215,7 +215,10 @@ TEST_F(GoldenTree, EveryValidationRuleRejectsItsDamagedVariant) {
       {"odd name offset", {{8 + 32, 105}, {8 + 105, 6}}},
       // A reserved identifier does not excuse a name offset that points anywhere.
       {"reserved identifier, name far past the record",
-       {{f + 16, reserved[0]}, {f + 20, reserved[1]}, {f + 24, reserved[2]}, {f + 28, reserved[3]},
+       {{f + 16, reserved[0]},
+        {f + 20, reserved[1]},
+        {f + 24, reserved[2]},
+        {f + 28, reserved[3]},
         {f + 32, 0x7FFFFFF0}}},
       {"reserved identifier, odd name offset",
        {{f + 16, reserved[0]}, {f + 20, reserved[1]}, {f + 24, reserved[2]}, {f + 28, reserved[3]}, {f + 32, 105}}},
@@ -245,9 +248,9 @@ TEST_F(GoldenTree, EveryValidationRuleRejectsItsDamagedVariant) {
   for (const Damage& d : cases) EXPECT_EQ(load(d.writes), KVN_ERROR_BAD_RES_SNAPSHOT) << d.what;
   // The same shapes at an even offset, and a reserved identifier without a name, are sound.
   EXPECT_EQ(load({{8 + 32, 106}, {8 + 106, 6}}), 0u);
-  EXPECT_EQ(load({{f + 16, reserved[0]}, {f + 20, reserved[1]}, {f + 24, reserved[2]}, {f + 28, reserved[3]},
-                  {f + 32, 0}}),
-            0u);
+  EXPECT_EQ(
+      load({{f + 16, reserved[0]}, {f + 20, reserved[1]}, {f + 24, reserved[2]}, {f + 28, reserved[3]}, {f + 32, 0}}),
+      0u);
 
   // The expected file total: equal or all-ones passes, anything else fails.
   const std::wstring good = dir.path() + L"good.dat";
@@ -457,8 +460,8 @@ TEST_F(GoldenTree, PreviousSnapshotWithTrailingBytesServesTheBuild) {
   // The loader accepts bytes after the last record; the build reads only the records the header counts.
   CreateDirectoryW((dir.path() + L"$ResMetadata$").c_str(), nullptr);
   const std::wstring snap = dir.path() + L"$ResMetadata$\\ResSnapshot.dat";
-  ASSERT_TRUE(WriteWholeFile(snap, GoldenSnapshot(FindEntry(dir.path() + L"d"), FindEntry(dir.path() + L"d\\a.txt")) +
-                                       std::string(64, '\0')));
+  ASSERT_TRUE(WriteWholeFile(
+      snap, GoldenSnapshot(FindEntry(dir.path() + L"d"), FindEntry(dir.path() + L"d\\a.txt")) + std::string(64, '\0')));
   KVN_LINKED_BUFFER* chain = Build(dir.path(), 0, 0, L"", dir.path(), snap);
   ASSERT_NE(chain, nullptr) << GetLastError();
   EXPECT_EQ(result.ChangedFiles, 0u);
@@ -694,8 +697,7 @@ TEST_F(BuildTest, ModeFourFindsAPieceAtTheStartOfThePreviousVersion) {
   const std::wstring snap = base.path() + L"prev.dat";
   FreeLinkedBuffer(Build(base.path(), 1 | KVN_BUILD_ENTROPY, 0, snap));
   // Segment 0 keeps only its first 64 KiB; with no hint yet, that piece is candidate 0 at shift 0.
-  MakeFile(now.path() + L"g.pak", x.substr(0, 0x10000) + Pattern(15 * 0x10000, 51) + x.substr(0x100000),
-           kWritten + 1);
+  MakeFile(now.path() + L"g.pak", x.substr(0, 0x10000) + Pattern(15 * 0x10000, 51) + x.substr(0x100000), kWritten + 1);
   KVN_LINKED_BUFFER* chain = Build(now.path(), KVN_BUILD_ENTROPY, 4, L"", base.path(), snap);
   ASSERT_NE(chain, nullptr) << GetLastError();
   KVN_RSS_RECORD* r = ByName(chain).at(L"g.pak");
@@ -801,8 +803,8 @@ struct RewriteOnRead {
 };
 
 void WriteAt(const std::wstring& path, uint32_t offset, const std::string& data) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN);
   DWORD n = 0;
@@ -900,7 +902,8 @@ TEST_F(BuildTest, ProgressCallsOfOneFileStayTogether) {
   EXPECT_EQ(result.RelocatedSegments, 6u);
   std::wstring sequence;
   for (size_t c = 0; c < log.calls.size(); ++c)
-    if (log.calls[c][0] != KVN_PROGRESS_FOLDER) sequence += log.names[c].substr(0, 1) + std::to_wstring(log.calls[c][0]);
+    if (log.calls[c][0] != KVN_PROGRESS_FOLDER)
+      sequence += log.names[c].substr(0, 1) + std::to_wstring(log.calls[c][0]);
   std::wstring expected;
   for (size_t c = 0; c < log.calls.size(); ++c)
     if (log.calls[c][0] == KVN_PROGRESS_READ_SEGMENT && log.calls[c][4] == 0) {
