@@ -52,7 +52,7 @@ void ReadAhead::Run(Lane& lane) {
     }
     AcquireSRWLockExclusive(&lock_);
     while (!stop_ && (produced - lane.consumed == kSlots || permitted_ <= g))
-      SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+      SleepConditionVariableSRW(&lane.wake, &lock_, INFINITE, 0);
     const bool stop = stop_;
     ReleaseSRWLockExclusive(&lock_);
     if (stop) return;
@@ -76,7 +76,7 @@ void ReadAhead::Run(Lane& lane) {
     AcquireSRWLockExclusive(&lock_);
     lane.produced = produced + 1;
     ReleaseSRWLockExclusive(&lock_);
-    WakeAllConditionVariable(&changed_);
+    WakeConditionVariable(&produced_);
     // The build ends at the first error; nothing after it will be asked for.
     if (s.error) return;
   }
@@ -84,19 +84,21 @@ void ReadAhead::Run(Lane& lane) {
 
 void ReadAhead::Permit(uint64_t segments) {
   AcquireSRWLockExclusive(&lock_);
+  const uint64_t from = permitted_;
   permitted_ = segments;
   ReleaseSRWLockExclusive(&lock_);
-  WakeAllConditionVariable(&changed_);
+  for (uint64_t g = from; g < segments && g < from + lanes_.size(); ++g)
+    WakeConditionVariable(&lanes_[g % lanes_.size()]->wake);
 }
 
 ReadAhead::Segment ReadAhead::Next(uint64_t g) {
   Lane& lane = *lanes_[g % lanes_.size()];
   AcquireSRWLockExclusive(&lock_);
-  while (lane.produced == lane.consumed) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+  while (lane.produced == lane.consumed) SleepConditionVariableSRW(&produced_, &lock_, INFINITE, 0);
   const Segment s = lane.slots[lane.consumed % kSlots];
   ++lane.consumed;
   ReleaseSRWLockExclusive(&lock_);
-  WakeAllConditionVariable(&changed_);
+  WakeConditionVariable(&lane.wake);
   return s;
 }
 
@@ -104,7 +106,7 @@ void ReadAhead::Stop() {
   AcquireSRWLockExclusive(&lock_);
   stop_ = true;
   ReleaseSRWLockExclusive(&lock_);
-  WakeAllConditionVariable(&changed_);
+  for (auto& lane : lanes_) WakeConditionVariable(&lane->wake);
   for (auto& lane : lanes_) {
     if (lane->thread) WaitForSingleObject(lane->thread.get(), INFINITE);
     lane->thread.reset();

@@ -51,8 +51,9 @@ class ReadAhead {
     size_t number;
     AlignedBuffer buffer;
     Segment slots[kSlots]{};
-    uint64_t produced = 0;  // guarded by the owner's lock
-    uint64_t consumed = 0;  // guarded by the owner's lock
+    uint64_t produced = 0;                              // guarded by the owner's lock
+    uint64_t consumed = 0;                              // guarded by the owner's lock
+    CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;  // its next segment may be read
     UniqueHandle thread;
   };
   static DWORD WINAPI Main(void* lane);
@@ -63,11 +64,12 @@ class ReadAhead {
   uint64_t total_ = 0;
   uint32_t sector_ = 512;
   std::vector<std::unique_ptr<Lane>> lanes_;
-  // In-process lock and condition: a kernel semaphore costs a server round trip per segment under Wine.
+  // In-process lock and conditions, one per waiter so that a change wakes only whom it concerns: a kernel
+  // semaphore costs a server round trip per segment under Wine.
   SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
-  bool stop_ = false;       // guarded by lock_
-  uint64_t permitted_ = 0;  // guarded by lock_
+  CONDITION_VARIABLE produced_ = CONDITION_VARIABLE_INIT;  // the builder's wake-up
+  bool stop_ = false;                                      // guarded by lock_
+  uint64_t permitted_ = 0;                                 // guarded by lock_
 };
 
 }  // namespace dth
