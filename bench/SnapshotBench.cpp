@@ -196,7 +196,8 @@ void WriteCrcList(KVN_LINKED_BUFFER* snapshot, const std::wstring& path) {
       const auto* base = reinterpret_cast<const uint8_t*>(r);
       uint32_t block;
       std::memcpy(&block, base + r->Name_p, 4);
-      std::fprintf(out, "%ls", std::wstring(reinterpret_cast<const wchar_t*>(base + r->Name_p + 4), (block - 6) / 2).c_str());
+      std::fprintf(out, "%ls",
+                   std::wstring(reinterpret_cast<const wchar_t*>(base + r->Name_p + 4), (block - 6) / 2).c_str());
       const auto* table = reinterpret_cast<const uint32_t*>(base + r->Crc32Table_p);
       for (uint32_t i = 0; i < table[1]; ++i) std::fprintf(out, " %08x", table[2 + i]);
       std::fprintf(out, "\n");
