@@ -44,14 +44,14 @@ DWORD ScanCandidates(bool useHint, uint64_t hint, uint64_t start, uint64_t end, 
 
 SearchState::SearchState(SearchContext& context, std::function<DWORD(uint32_t segment)> progress,
                          KVN_RSS_RECORD* record, KVN_RSS_RECORD* previous)
-    : b_(context), progress_(std::move(progress)), r_(record), prev_(previous) {}
+    : context_(context), progress_(std::move(progress)), r_(record), prev_(previous) {}
 
 DWORD SearchState::OpenPrevious() {
   if (!previousFile_) {
     uint32_t chars = 0;
     const wchar_t* name = RecordName(prev_, &chars);
     auto reader = std::make_unique<UnbufferedReader>();
-    if (const DWORD e = reader->Open(b_.base + std::wstring(name, chars), b_.baseSector)) return e;
+    if (const DWORD e = reader->Open(context_.base + std::wstring(name, chars), context_.baseSector)) return e;
     previousFile_ = std::move(reader);
   }
   return 0;
@@ -59,11 +59,11 @@ DWORD SearchState::OpenPrevious() {
 
 DWORD SearchState::ReadPrevious(uint64_t offset, uint32_t count, const uint8_t** data) {
   if (const DWORD e = OpenPrevious()) return e;
-  if (!b_.previousBuffer.data() && !b_.previousBuffer.Allocate(kSegmentSize)) return GetLastError();
+  if (!context_.previousBuffer.data() && !context_.previousBuffer.Allocate(kSegmentSize)) return GetLastError();
   uint32_t got = 0;
-  if (const DWORD e = previousFile_->ReadAt(offset, count, b_.previousBuffer.data(), &got)) return e;
+  if (const DWORD e = previousFile_->ReadAt(offset, count, context_.previousBuffer.data(), &got)) return e;
   if (got != count) return ERROR_READ_FAULT;
-  *data = b_.previousBuffer.data();
+  *data = context_.previousBuffer.data();
   return 0;
 }
 
@@ -96,7 +96,7 @@ bool SearchState::FindRelocated(uint32_t i) {
     SegmentMapEntries(r_)[i] = uint64_t{j} * kSegmentSize;
     hint = 16ull * j + 16;
     relocated_ += kSegmentSize;
-    ++b_.result->RelocatedSegments;
+    ++context_.result->RelocatedSegments;
     return true;
   }
   return false;
@@ -114,12 +114,12 @@ DWORD SearchState::FindBySignature(uint32_t i, bool* found) {
     const uint8_t* data = nullptr;
     if (const DWORD e = ReadPrevious(a * kSubSegmentSize, kSegmentSize, &data)) return e;
     signatureChecked_ += kSegmentSize;
-    ++b_.result->SignatureCheckedSegments;
+    ++context_.result->SignatureCheckedSegments;
     if (Crc32(data, kSegmentSize) == Crc32Entries(r_)[i]) {
       SegmentMapEntries(r_)[i] = a * kSubSegmentSize;
       hint = a + 16;
       signatureFound_ += kSegmentSize;
-      ++b_.result->SignatureFoundSegments;
+      ++context_.result->SignatureFoundSegments;
       *found = true;
     }
     return 0;
@@ -134,14 +134,14 @@ DWORD SearchState::Search(uint32_t i, bool* found) {
     *found = true;
     return 0;
   }
-  if (b_.mode < 2 || !EntropyEntries(r_) || !EntropyEntries(prev_)) return 0;
+  if (context_.mode < 2 || !EntropyEntries(r_) || !EntropyEntries(prev_)) return 0;
   if (const DWORD e = FindBySignature(i, found)) return e;
-  if (*found || b_.mode < 3) return 0;
+  if (*found || context_.mode < 3) return 0;
   const uint64_t newSize = r_->FileSize, oldSize = prev_->FileSize;
-  // A file that grew by more than a quarter is not searched byte by byte.
+  // A file that grew by more than 125 % is not searched byte by byte.
   if (newSize > oldSize && 4 * (newSize - oldSize) > 5 * oldSize) return 0;
   if (const DWORD e = FindRolling(i, found)) return e;
-  if (*found || b_.mode < 4) return 0;
+  if (*found || context_.mode < 4) return 0;
   if (newSize > 0x10000000000ull || oldSize > 0x10000000000ull) return 0;
   return FindSubSegments(i, found);
 }
@@ -153,7 +153,7 @@ uint64_t SearchState::FullPieces() const {
 
 void SearchState::Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* end) const {
   const uint64_t newSize = r_->FileSize, oldSize = prev_->FileSize;
-  const uint64_t window = b_.window ? b_.window : 0x10000000;
+  const uint64_t window = context_.window ? context_.window : 0x10000000;
   const uint64_t z = RoundUp(oldSize / 2 < window ? oldSize / 2 : window, kSubSegmentSize);
   const bool grew = newSize > oldSize;
   const uint64_t d = grew ? newSize - oldSize : oldSize - newSize;
@@ -211,30 +211,30 @@ DWORD SearchState::FindRolling(uint32_t i, bool* found) {
     hint = offset / kSubSegmentSize + 16;
     rollingExamined_ += examined;
     rollingFound_ += kSegmentSize;
-    ++b_.result->RollingSearchedSegments;
-    ++b_.result->RollingFoundSegments;
+    ++context_.result->RollingSearchedSegments;
+    ++context_.result->RollingFoundSegments;
   } else if (examined) {
     rollingExamined_ += examined;
-    ++b_.result->RollingSearchedSegments;
+    ++context_.result->RollingSearchedSegments;
   }
   return 0;
 }
 
 DWORD SearchState::VerifyRolling(uint64_t b, uint32_t i, uint64_t* examined, bool* found, uint64_t* offset) {
   if (const DWORD e = OpenPrevious()) return e;
-  uint8_t* buf = b_.windowBuffer.data();
+  uint8_t* buf = context_.windowBuffer.data();
   const uint32_t* n = EntropyEntries(r_) + 16 * i;
   const auto& w = kByteWeight;
   CachedPiece sums[2];
   for (uint64_t k = 0; k < 2; ++k)
-    if (const DWORD e = b_.cache->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, &sums[k])) return e;
+    if (const DWORD e = context_.cache->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, &sums[k])) return e;
   uint32_t j = 0;
   if (!FirstShiftWithEntropy(buf, sums[0], sums[1], n[0], &j)) {
     *examined += kSubSegmentSize;
     return 0;
   }
   for (uint64_t k = 2; k < 17; ++k)
-    if (const DWORD e = b_.cache->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, nullptr)) return e;
+    if (const DWORD e = context_.cache->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, nullptr)) return e;
   uint64_t e = 0;
   for (int k = 0; k < 16; ++k) e += n[k];
   uint64_t whole = EntropySum(buf + j, kSegmentSize);
@@ -365,21 +365,23 @@ DWORD SearchState::FindSubSegments(uint32_t i, bool* found) {
   uint32_t got = 0;
   {
     UnbufferedReader reader;
-    if (const DWORD e = reader.Open(b_.root + std::wstring(name, chars), b_.rootSector)) return e;
-    if (const DWORD e = reader.ReadAt(uint64_t{i} * kSegmentSize, kSegmentSize, b_.readBuffer.data(), &got)) return e;
+    if (const DWORD e = reader.Open(context_.root + std::wstring(name, chars), context_.rootSector)) return e;
+    if (const DWORD e = reader.ReadAt(uint64_t{i} * kSegmentSize, kSegmentSize, context_.readBuffer.data(), &got))
+      return e;
   }
   if (got != kSegmentSize) return ERROR_READ_FAULT;
   JobQueue q;
-  q.cache = b_.cache.get();
+  q.cache = context_.cache.get();
   q.file = previousFile_.get();
   q.o = EntropyEntries(prev_);
   const uint32_t* n = EntropyEntries(r_);
   for (uint32_t k = 0; k < 16; ++k)
-    q.jobs[k] = SearchJob{b_.readBuffer.data() + k * kSubSegmentSize, n[16 * i + k], start, end, hint, ERROR_CRC, 0, 0};
-  q.done = b_.jobsDone;
+    q.jobs[k] =
+        SearchJob{context_.readBuffer.data() + k * kSubSegmentSize, n[16 * i + k], start, end, hint, ERROR_CRC, 0, 0};
+  q.done = context_.jobsDone;
   ResetEvent(q.done);
   q.active = 1;
-  for (uint32_t w = 1; w < b_.workerCount; ++w) {
+  for (uint32_t w = 1; w < context_.workerCount; ++w) {
     q.active.fetch_add(1);
     if (!SubmitWork(GlobalWorkerPool(), Drain, &q)) {
       q.active.fetch_sub(1);
@@ -403,11 +405,11 @@ DWORD SearchState::FindSubSegments(uint32_t i, bool* found) {
   }
   if (examined) {
     subExamined_ += examined;
-    ++b_.result->SubSegmentSearchedSegments;
+    ++context_.result->SubSegmentSearchedSegments;
   }
   if (foundPieces) {
     subFound_ += uint64_t{foundPieces} * kSubSegmentSize;
-    ++b_.result->SubSegmentFoundSegments;
+    ++context_.result->SubSegmentFoundSegments;
     *found = true;
   }
   return 0;

@@ -61,7 +61,7 @@ class SearchState {
   DWORD FindSubSegments(uint32_t i, bool* found);
   uint64_t FullPieces() const;
 
-  SearchContext& b_;
+  SearchContext& context_;
   std::function<DWORD(uint32_t segment)> progress_;
   KVN_RSS_RECORD* r_;
   KVN_RSS_RECORD* prev_;
