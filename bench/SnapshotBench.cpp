@@ -116,8 +116,12 @@ uint64_t ReadPass(const std::vector<FileEntry>& files, int threads) {
   return bytes;
 }
 
-// Open, read exactly the size, close: file k on thread k mod threads, as the build's lanes take them.
-uint64_t OpenReadCloseWalk(const std::vector<FileEntry>& files, int threads) {
+// Lists the tree, then opens, reads exactly the size and closes every file: file k on thread k mod
+// threads, as the build's lanes take them.
+uint64_t OpenReadCloseWalk(const std::wstring& root, int threads) {
+  std::vector<FileEntry> files;
+  uint64_t entries = 0;
+  WalkNames(root, &entries, &files);
   std::atomic<uint64_t> bytes{0};
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
@@ -252,8 +256,8 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
-  // Small tree: the build against an open-read-close walk on as many threads as the build reads with.
-  const std::vector<FileEntry> smallFiles = listing(small);
+  // Small tree: the build against a listing and open-read-close walk on as many threads as the build
+  // reads with.
   ThreadCount count;
   count.before = ThreadsOfThisProcess();
   {
@@ -270,7 +274,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("small.build %.6f bytes=%llu files=%u run=%d\n", b.seconds,
                 static_cast<unsigned long long>(b.result.TotalBytes), b.result.FileCount, run);
     const double start = Now();
-    const uint64_t bytes = OpenReadCloseWalk(smallFiles, readers);
+    const uint64_t bytes = OpenReadCloseWalk(small, readers);
     std::printf("small.walk %.6f bytes=%llu run=%d\n", Now() - start, static_cast<unsigned long long>(bytes), run);
   }
 

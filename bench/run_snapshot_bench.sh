@@ -3,8 +3,9 @@
 #   large  (LARGE_GIB GiB in files of up to 1 GiB): the build in mode 0 against the read ceiling (the
 #          fastest pure read pass of the same files with the same open flags on 1 to 8 threads), a native
 #          single-thread zlib crc32 pass and md5sum;
-#   small  (SMALL_FILES files of 1 byte to 64 KiB): the build against an open-read-close walk on as many
-#          threads as the build reads with, then compare mode against a bare directory walk;
+#   small  (SMALL_FILES files of 1 byte to 64 KiB): the build against a walk (listing, then open, read
+#          and close) on as many threads as the build reads with, then compare mode against a bare
+#          directory walk;
 #   medium (MEDIUM_FILES files of 2 MiB): compare mode against a bare directory walk.
 # Every figure is taken RUNS times (at least 5) and printed as median [min - max]. Exits non-zero when a
 # segment CRC of the build differs from zlib's.
@@ -144,7 +145,7 @@ ms = lambda v: f"{v * 1000:8.1f}"
 print(f"small tree: {extra['small.build']['files']} files, {int(extra['small.build']['bytes']) / 2**20:.1f} MiB"
       f"  (ms, median [min - max])")
 print(f"  snapshot build               {trio(runs['small.build'], ms)}")
-print(f"  open-read-close walk, {int(runs['small.readers'][0])} threads {trio(runs['small.walk'], ms)}")
+print(f"  list+open-read-close walk, {int(runs['small.readers'][0])} thr. {trio(runs['small.walk'], ms)}")
 print(f"  build / walk                       {trio(ratio(runs['small.build'], runs['small.walk']), x)}   goal <= 1.10")
 for tree in ("small", "medium"):
     print(f"{tree} tree, compare mode with nothing changed: {extra[f'{tree}.compare']['files']} files,"

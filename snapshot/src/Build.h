@@ -75,7 +75,7 @@ class Builder {
     size_t record;
     uint32_t segments;
     uint64_t doneBefore;  // sizes of the files before this one
-    bool mayBeSearched;   // its segment searches call the progress routine after its reads
+    bool mayBeSearched;   // its segment searches may call the progress routine after its reads
   };
   std::vector<PlannedRead> plan_;
   ReadAhead ahead_;
