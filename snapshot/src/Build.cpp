@@ -503,8 +503,8 @@ KVN_LINKED_BUFFER* Builder::Run() {
       }
       before += r->FileSize;
     }
-    // As many reading threads as the build's workers, up to 8: more gain nothing on one volume.
-    if (!reads.empty()) e = ahead_.Start(std::move(reads), search_.rootSector, std::min(search_.workerCount, 8u));
+    // As many reading threads as the build has workers: each reads and checksums its segments.
+    if (!reads.empty()) e = ahead_.Start(std::move(reads), search_.rootSector, search_.workerCount);
     for (size_t i = 0; i < records_.size() && !e; ++i) {
       KVN_RSS_RECORD* r = records_[i];
       if (IsFolder(r)) continue;
