@@ -57,8 +57,10 @@ std::shared_ptr<TCreateSnapshotInfo> FindOrAddTask(const std::wstring& resName, 
   return task;
 }
 
-bool StopRequested(const TCreateSnapshotInfo& task) {
-  return task.SignStopFlag || (task.PGlobalStopFlag && *task.PGlobalStopFlag);
+// The stop flag is the current creator's: a task entry outlives its first creator and is reused
+// by later tasks of the same name, so the entry's own PGlobalStopFlag may be an old one.
+bool StopRequested(const TCreateSnapshotInfo& task, const TStopFlag& stopFlag) {
+  return task.SignStopFlag || (stopFlag && *stopFlag);
 }
 
 std::uint32_t LastErrorOr(std::uint32_t fallback) {
@@ -69,6 +71,7 @@ std::uint32_t LastErrorOr(std::uint32_t fallback) {
 // What the progress routine gets as its user value.
 struct TProgressContext {
   std::shared_ptr<TCreateSnapshotInfo> task;
+  TStopFlag stopFlag;
 };
 
 std::uint32_t KVN_API CreateSnapshotProgressCallBack(void* userValue, std::uint32_t, const wchar_t*, std::uint32_t,
@@ -90,7 +93,7 @@ std::uint32_t KVN_API CreateSnapshotProgressCallBack(void* userValue, std::uint3
         task.LastRelaxTickCount = GetTickCount();
       }
     }
-    if (StopRequested(task)) {
+    if (StopRequested(task, context->stopFlag)) {
       Trace(L"CreateSnapshot CANCELLED: " + task.ResName);
       return ERROR_CANCELLED;
     }
@@ -204,8 +207,9 @@ namespace {
 
 // The build of one task; the thread passes its own entry, so emptying the registry meanwhile does
 // not detach the build from its cancel flag.
-std::uint32_t CreateTaskSnapshot(const std::shared_ptr<TCreateSnapshotInfo>& task, const std::wstring& resFolder,
-                                 bool compareMode, std::uint64_t& resSize, std::uint32_t& entryCount) {
+std::uint32_t CreateTaskSnapshot(const std::shared_ptr<TCreateSnapshotInfo>& task, const TStopFlag& stopFlag,
+                                 const std::wstring& resFolder, bool compareMode, std::uint64_t& resSize,
+                                 std::uint32_t& entryCount) {
   const std::wstring& resName = task->ResName;
   Trace2File(L"开始重建快照: " + resName);
   if (resName.empty()) return ERROR_INVALID_PARAMETER;
@@ -216,24 +220,28 @@ std::uint32_t CreateTaskSnapshot(const std::shared_ptr<TCreateSnapshotInfo>& tas
   const bool compare = compareMode && base::FileExists(output) && base::FileExists(meta + resmeta::kBaseInfoFile) &&
                        base::FileExists(meta + resmeta::kRssFileInfoFile);
 
-  TProgressContext context{task};
+  TProgressContext context{task, stopFlag};
   task->Started = true;
 
   KVN_RSS_BUILD_RESULT result{};
   TChain snapshot;
+  DWORD buildError = 0;
   {
     TReadHitFlag flag(folder);
     snapshot = Build(folder, output, compare, context, result);
+    buildError = snapshot ? 0 : GetLastError();
     // A previous snapshot that cannot be loaded must not block every later build of the folder.
-    if (!snapshot && compare && GetLastError() == KVN_ERROR_BAD_RES_SNAPSHOT) {
+    if (!snapshot && compare && buildError == KVN_ERROR_BAD_RES_SNAPSHOT) {
       Trace2File(L"ResSnapshot.dat damaged, building in full: " + output);
       snapshot = Build(folder, output, false, context, result);
+      buildError = snapshot ? 0 : GetLastError();
     }
   }
   if (!snapshot) {
-    std::uint32_t error = LastErrorOr(ERROR_INVALID_FUNCTION);
+    std::uint32_t error = buildError ? buildError : ERROR_INVALID_FUNCTION;
     Trace(SysErrorText(error));
-    if (context.task->SignStopFlag) error = ERROR_CANCELLED;
+    // The engine may lose the progress routine's 1223 on its way out; a stop asked for is a cancel.
+    if (StopRequested(*task, stopFlag)) error = ERROR_CANCELLED;
     return error;
   }
   if (!base::FileExists(output)) {
@@ -256,7 +264,7 @@ std::uint32_t CreateResSnapshot(const std::wstring& resName, const std::wstring&
     std::lock_guard<std::mutex> guard(Registry().lock);
     task = FindOrAddTask(resName, stopFlag);
   }
-  return CreateTaskSnapshot(task, resFolder, compareMode, resSize, entryCount);
+  return CreateTaskSnapshot(task, stopFlag, resFolder, compareMode, resSize, entryCount);
 }
 
 namespace {
@@ -304,7 +312,7 @@ bool TSnapshotThread::WaitForTurn(const std::shared_ptr<TCreateSnapshotInfo>& ta
   for (;;) {
     {
       std::lock_guard<std::mutex> guard(r.lock);
-      const bool stop = StopRequested(*task);
+      const bool stop = StopRequested(*task, FStopFlag);
       if (stop || r.runningCount < kMaxRunningCount) {
         Trace(L"CreateSnapshotThreadCount:" + std::to_wstring(r.runningCount) +
               L" CreateSnapshotMaxThreadCount:" + std::to_wstring(kMaxRunningCount));
@@ -355,7 +363,7 @@ void TSnapshotThread::Execute() {
     ApplyResImportInfo(FResRootPath);
     std::uint64_t resSize = 0;
     std::uint32_t entryCount = 0;
-    result = engine_.Started() ? CreateTaskSnapshot(task, FResRootPath, FCompareMode, resSize, entryCount)
+    result = engine_.Started() ? CreateTaskSnapshot(task, FStopFlag, FResRootPath, FCompareMode, resSize, entryCount)
                                : engine_.Result();
     if (result != 0) {
       LogAndReport(L"重建快照失败 " + FResRootPath + L"  Error:" + std::to_wstring(result) + L" #E83", 0);

@@ -139,7 +139,9 @@ void ApplyResImportInfo(const std::wstring& resFolder) {
     return;
   }
   std::wstring errorText;
-  if (MoveDirectoryTree(source, target, errorText))
+  if (!base::ForceDirectories(target))
+    Trace2File(L"调整目录结构失败err：" + base::SystemErrorMessage(GetLastError()));
+  else if (MoveDirectoryTree(source, target, errorText))
     Trace2File(L"调整目录结构成功");
   else
     Trace2File(L"调整目录结构失败err：" + errorText);
