@@ -77,18 +77,6 @@ std::optional<knet::TBaseInfoFields> LoadResBaseInfo(const std::wstring& path) {
   return fields;
 }
 
-std::optional<std::vector<std::u16string>> LoadExcludeFilters(const std::wstring& resFolder) {
-  const std::wstring path = ResMetadataFolder(resFolder) + resmeta::kExcludeFiltersFile;
-  if (!base::FileExists(path)) return std::nullopt;
-  return resmeta::DecodeExcludeFilters(ReadFileBytes(path));
-}
-
-void SaveExcludeFilters(const std::wstring& resFolder, const std::vector<std::u16string>& patterns) {
-  const std::wstring folder = ResMetadataFolder(resFolder);
-  base::ThrowLastErrorIf(!base::ForceDirectories(folder), L"ForceDirectories", folder);
-  WriteFileBytes(folder + resmeta::kExcludeFiltersFile, resmeta::EncodeExcludeFilters(patterns), true);
-}
-
 namespace {
 
 // The folder below root that a checked relative name resolves to; empty when it would leave root.

@@ -1,6 +1,6 @@
 #pragma once
 // The files in a resource folder's "$ResMetadata$" as GameResPanel reads and writes them: the
-// base-info record, the exclude filters and the pending folder move.
+// base-info record and the pending folder move.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,10 +27,6 @@ bool SaveResBaseInfo(const std::wstring& resFolder, const std::string& record);
 // ResSize and UpdateTime of a "ResBaseInfo.dat"; empty (and logged) for a missing file, or one
 // shorter than its fixed part or its Length field.
 std::optional<knet::TBaseInfoFields> LoadResBaseInfo(const std::wstring& path);
-
-// "ExcludeUpdateFilters.dat" of the folder: empty when missing or refused as damaged.
-std::optional<std::vector<std::u16string>> LoadExcludeFilters(const std::wstring& resFolder);
-void SaveExcludeFilters(const std::wstring& resFolder, const std::vector<std::u16string>& patterns);
 
 // Applies a pending "ResImportInfo.json" move of the folder; the file stays. A move whose
 // folders are not plain relative paths inside the resource folder is refused and logged.
