@@ -205,9 +205,10 @@ void SetSnapshotVdServer(const std::wstring& address) {
 
 namespace {
 
-// The build of one task; the thread passes its own entry, so emptying the registry meanwhile does
+// Builds the folder's snapshot and its metadata files; 0 or an error code, with the total size and
+// the entry count. The thread passes its own task entry, so emptying the registry meanwhile does
 // not detach the build from its cancel flag.
-std::uint32_t CreateTaskSnapshot(const std::shared_ptr<TCreateSnapshotInfo>& task, const TStopFlag& stopFlag,
+std::uint32_t CreateResSnapshot(const std::shared_ptr<TCreateSnapshotInfo>& task, const TStopFlag& stopFlag,
                                  const std::wstring& resFolder, bool compareMode, std::uint64_t& resSize,
                                  std::uint32_t& entryCount) {
   const std::wstring& resName = task->ResName;
@@ -254,20 +255,6 @@ std::uint32_t CreateTaskSnapshot(const std::shared_ptr<TCreateSnapshotInfo>& tas
   Trace(L"FileCount: " + std::to_wstring(entryCount));
   return WriteMetadata(resName, folder, snapshot.get(), result);
 }
-
-}  // namespace
-
-std::uint32_t CreateResSnapshot(const std::wstring& resName, const std::wstring& resFolder, const TStopFlag& stopFlag,
-                                bool compareMode, std::uint64_t& resSize, std::uint32_t& entryCount) {
-  std::shared_ptr<TCreateSnapshotInfo> task;
-  {
-    std::lock_guard<std::mutex> guard(Registry().lock);
-    task = FindOrAddTask(resName, stopFlag);
-  }
-  return CreateTaskSnapshot(task, stopFlag, resFolder, compareMode, resSize, entryCount);
-}
-
-namespace {
 
 class TSnapshotThread {
  public:
@@ -363,7 +350,7 @@ void TSnapshotThread::Execute() {
     ApplyResImportInfo(FResRootPath);
     std::uint64_t resSize = 0;
     std::uint32_t entryCount = 0;
-    result = engine_.Started() ? CreateTaskSnapshot(task, FStopFlag, FResRootPath, FCompareMode, resSize, entryCount)
+    result = engine_.Started() ? CreateResSnapshot(task, FStopFlag, FResRootPath, FCompareMode, resSize, entryCount)
                                : engine_.Result();
     if (result != 0) {
       LogAndReport(L"重建快照失败 " + FResRootPath + L"  Error:" + std::to_wstring(result) + L" #E83", 0);

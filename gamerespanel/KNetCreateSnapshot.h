@@ -38,11 +38,6 @@ class TCreateLocalSnapshot {
                      const std::wstring& resFolder, TFinishCreateSnapShot onFinish);
 };
 
-// Builds the folder's snapshot and its metadata files; 0 or an error code, with the total size
-// and the entry count of the build.
-std::uint32_t CreateResSnapshot(const std::wstring& resName, const std::wstring& resFolder, const TStopFlag& stopFlag,
-                                bool compareMode, std::uint64_t& resSize, std::uint32_t& entryCount);
-
 // The virtual-disk server the host named, asked to flag reads of the folder's drive during a
 // build; empty means this machine.
 void SetSnapshotVdServer(const std::wstring& address);
