@@ -20,8 +20,7 @@
 namespace {
 
 constexpr const char* kUnit = "untCreateOldSnapshot";
-#define OLD_SNAPSHOT_CHECK(cond) \
-  if (!(cond)) throw knet::TAssertionFailure(kUnit, __LINE__)
+#define OLD_SNAPSHOT_CHECK(cond) KNET_ASSERT(kUnit, cond)
 
 constexpr const wchar_t* kOldFiles[] = {L"GameInfodb.gz", L"dirsz.sz", L"Gamever.ver"};
 constexpr std::uint32_t kRecordFixedView = 96;

@@ -6,10 +6,7 @@ namespace knet {
 
 namespace {
 constexpr const char* kUnit = "KNetBaseObjectHelp";
-#define KNET_CHECK(cond)                                 \
-  do {                                                   \
-    if (!(cond)) throw TAssertionFailure(kUnit, __LINE__); \
-  } while (0)
+#define KNET_CHECK(cond) KNET_ASSERT(kUnit, cond)
 }  // namespace
 
 TAssertionFailure::TAssertionFailure(const char* unit, int line)

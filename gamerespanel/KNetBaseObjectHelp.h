@@ -16,6 +16,10 @@ class TAssertionFailure : public std::runtime_error {
  public:
   TAssertionFailure(const char* unit, int line);
 };
+#define KNET_ASSERT(unit, cond) \
+  do {                          \
+    if (!(cond)) throw ::knet::TAssertionFailure(unit, __LINE__); \
+  } while (0)
 
 std::uint32_t ReadU32(const std::uint8_t* p);
 std::uint64_t ReadU64(const std::uint8_t* p);
