@@ -57,3 +57,11 @@ class TPlugin {
   int FTabIndex = -1;
   bool FActived = false;
 };
+
+// Exports that page and modal libraries share.
+namespace library_exports {
+// The caption from "GetCaptionW" (at most TPlugin::kMaxCaption characters); empty when the
+// library is not loaded, has no such export or reports nothing.
+std::wstring ReadCaption(HMODULE module);
+void CallBackProc(HMODULE module, const std::wstring& text);
+}  // namespace library_exports
