@@ -8,10 +8,7 @@ namespace {
 using ShowModelProc = int(WINAPI*)(HWND parent, int param, int* modalResult);
 using HideProc = void(WINAPI*)();
 
-template <class T>
-T As(FARPROC p) noexcept {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(p));
-}
+using library_exports::As;
 
 // No critical-error, fault or missing-file boxes while the library loads.
 constexpr UINT kQuietErrorMode = 0x8007;

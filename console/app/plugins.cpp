@@ -18,10 +18,7 @@ using GetCaptionWProc = int(WINAPI*)(wchar_t* buffer, int size);
 using CallBackProcProc = void(WINAPI*)(const wchar_t* text);
 using ReleaseProc = void(WINAPI*)();
 
-template <class T>
-T As(FARPROC p) noexcept {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(p));
-}
+using library_exports::As;
 }  // namespace
 
 TPlugin::TPlugin(const std::wstring& filePath) : FFilePath(filePath), FFileName(base::ExtractFileName(filePath)) {}

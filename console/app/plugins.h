@@ -60,6 +60,11 @@ class TPlugin {
 
 // Exports that page and modal libraries share.
 namespace library_exports {
+// An export as the routine type it is called through.
+template <class T>
+T As(FARPROC p) noexcept {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(p));
+}
 // The caption from "GetCaptionW" (at most TPlugin::kMaxCaption characters); empty when the
 // library is not loaded, has no such export or reports nothing.
 std::wstring ReadCaption(HMODULE module);
