@@ -74,6 +74,12 @@ void ToolBar::SetButtonVisible(int command, bool visible) {
   SendMessageW(Handle(), TB_HIDEBUTTON, command, MAKELPARAM(!visible, 0));
 }
 void ToolBar::SetImages(HIMAGELIST images) { SendMessageW(Handle(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images)); }
+void ToolBar::SetDoubleBuffered(bool on) {
+  Control::SetDoubleBuffered(on);
+  const auto ex = static_cast<DWORD>(SendMessageW(Handle(), TB_GETEXTENDEDSTYLE, 0, 0));
+  SendMessageW(Handle(), TB_SETEXTENDEDSTYLE, 0, on ? ex | TBSTYLE_EX_DOUBLEBUFFER : ex & ~TBSTYLE_EX_DOUBLEBUFFER);
+}
+
 void ToolBar::SetGradient(bool on) {
   gradient_ = on;
   Invalidate(true);

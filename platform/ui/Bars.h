@@ -60,6 +60,7 @@ class ToolBar : public Control {
   // The house look: the style's gradient behind the buttons and its selection colours.
   void SetGradient(bool on);
   bool Gradient() const noexcept { return gradient_; }
+  void SetDoubleBuffered(bool on) override;
 
   std::function<void(int command)> onClick;
 

@@ -128,20 +128,14 @@ bool Form::PreTranslate(MSG& msg) {
   return Handle() && IsDialogMessageW(Handle(), &msg);
 }
 
-void Form::PaintBackground(HDC dc, const RECT& rc) {
+void Form::EraseBackground(HDC dc, const RECT& client) {
   Canvas canvas(dc);
-  canvas.FillRect(rc, color_);
+  canvas.FillRect(client, color_);
 }
 
 LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT r = 0; HandleSurface(msg, wp, lp, onPaint, color_, brush_.get(), r)) return r;
   switch (msg) {
-    case WM_ERASEBKGND: {
-      RECT rc;
-      GetClientRect(Handle(), &rc);
-      PaintBackground(reinterpret_cast<HDC>(wp), rc);
-      return 1;
-    }
     case WM_CLOSE: {
       CloseEvent e;
       if (onCloseQuery) onCloseQuery(e);
