@@ -125,7 +125,6 @@ class Control {
   // when double buffered that DC is a memory DC copied to the window at the end.
   void PaintWindow(const std::function<void(HDC dc, const RECT& area)>& paint);
 
-
  public:
   // The class procedure of the layer's own windows.
   static LRESULT CALLBACK CustomProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;

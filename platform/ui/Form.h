@@ -95,7 +95,6 @@ class Form : public Control {
   void EraseBackground(HDC dc, const RECT& client) override;
 
  private:
-
   COLORREF color_ = 0;
   bool modal_ = false;
   bool keyPreview_ = false;

@@ -54,7 +54,8 @@ void ListView::DeleteColumn(int column) {
 }
 
 int ListView::ColumnId(int column) const {
-  if (column >= 0 && column < static_cast<int>(columnIds_.size()) && static_cast<int>(columnIds_.size()) == ColumnCount())
+  if (column >= 0 && column < static_cast<int>(columnIds_.size()) &&
+      static_cast<int>(columnIds_.size()) == ColumnCount())
     return columnIds_[static_cast<size_t>(column)];
   return column;
 }
@@ -173,9 +174,7 @@ void ListView::KeepTopRow(int top) {
   if (height > 0) Scroll(0, (target - now) * height);
 }
 
-int ListView::VisibleRowCount() const {
-  return static_cast<int>(SendMessageW(Handle(), LVM_GETCOUNTPERPAGE, 0, 0));
-}
+int ListView::VisibleRowCount() const { return static_cast<int>(SendMessageW(Handle(), LVM_GETCOUNTPERPAGE, 0, 0)); }
 
 RECT ListView::ItemRect(int item, int code) const {
   RECT rc{};
@@ -348,7 +347,8 @@ bool ListView::CellStyleDraw(NMLVCUSTOMDRAW* cd, LRESULT& result) {
       }
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -129,8 +129,6 @@ LRESULT TreeView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   return Control::HandleMessage(msg, wp, lp);
 }
 
-DWORD TreeView::ExtendedStyle() const {
-  return static_cast<DWORD>(SendMessageW(Handle(), TVM_GETEXTENDEDSTYLE, 0, 0));
-}
+DWORD TreeView::ExtendedStyle() const { return static_cast<DWORD>(SendMessageW(Handle(), TVM_GETEXTENDEDSTYLE, 0, 0)); }
 
 }  // namespace ui

@@ -425,7 +425,9 @@ void DrawRow(ui::ListView& list, int item, HDC dc, TListViewExtraData* extra) {
   auto drawText = [&](int column, const std::wstring& text, const RECT& cell, RECT rc) {
     const ui::ListCellStyleEvent e = list.onGetCellStyle ? CellStyle(list, item, column, selected) : row;
     if (e.backColor != CLR_DEFAULT && e.backColor != rowBack) canvas.FillRect(cell, e.backColor);
-    COLORREF color = e.textColor != CLR_DEFAULT ? e.textColor : row.textColor != CLR_DEFAULT ? row.textColor : style.WindowTextColor;
+    COLORREF color = e.textColor != CLR_DEFAULT     ? e.textColor
+                     : row.textColor != CLR_DEFAULT ? row.textColor
+                                                    : style.WindowTextColor;
     if (extra && extra->FOnChangeFontColor) extra->FOnChangeFontColor(list, item, column, color);
     canvas.SetFont(e.font ? e.font : row.font ? row.font : listFont);
     canvas.SetFontColor(color);

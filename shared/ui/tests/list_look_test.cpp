@@ -444,7 +444,8 @@ TEST_F(TreeFixture, AStyleHandedOverReachesTheTree) {
   EXPECT_EQ(shot.Pixel(100, sel.bottom), style.TreeUnderlineColor);
   EXPECT_EQ(shot.Pixel(other.right - 5, other.bottom), style.ListGridColor);
   const RECT text = tree.NodeRect(root, true);
-  EXPECT_GT(CountColor(shot, RECT{text.left + 1, text.top + 1, text.right + 1, text.bottom + 1}, style.WindowTextColor), 5);
+  EXPECT_GT(CountColor(shot, RECT{text.left + 1, text.top + 1, text.right + 1, text.bottom + 1}, style.WindowTextColor),
+            5);
 }
 
 TEST_F(TreeFixture, ScreenshotShowsRowFillsUnderlinesAndArrows) {

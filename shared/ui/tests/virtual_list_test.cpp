@@ -27,10 +27,14 @@ enum ColumnId { kName = 0, kSize = 1, kState = 2, kVersion = 7 };
 
 std::wstring CellText(int item, int columnId) {
   switch (columnId) {
-    case kName: return L"游戏" + std::to_wstring(item);
-    case kSize: return std::to_wstring(item * 3) + L" MB";
-    case kState: return item % 2 ? L"已更新" : L"等待";
-    default: return L"v" + std::to_wstring(columnId) + L"." + std::to_wstring(item);
+    case kName:
+      return L"游戏" + std::to_wstring(item);
+    case kSize:
+      return std::to_wstring(item * 3) + L" MB";
+    case kState:
+      return item % 2 ? L"已更新" : L"等待";
+    default:
+      return L"v" + std::to_wstring(columnId) + L"." + std::to_wstring(item);
   }
 }
 
