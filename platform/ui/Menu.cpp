@@ -1,11 +1,13 @@
 #include "Menu.h"
 
+#include "TestSeams.h"
 #include "base/Error.h"
 #include "base/UniqueHandle.h"
 
 namespace ui {
 
-int PopupMenu::Show(HWND owner, POINT screen) const {
+int PopupMenu::Show(HWND owner, POINT screen) {
+  if (onPopup) onPopup(*this);
   base::UniqueMenu menu(CreatePopupMenu());
   base::ThrowLastErrorIf(!menu, L"CreatePopupMenu");
   for (const MenuItem& item : items) {
@@ -26,7 +28,7 @@ int PopupMenu::Show(HWND owner, POINT screen) const {
   return command;
 }
 
-void PopupMenu::Popup(HWND owner, POINT screen) const {
+void PopupMenu::Popup(HWND owner, POINT screen) {
   const int command = Show(owner, screen);
   if (command != 0 && onCommand) onCommand(command);
 }
@@ -52,6 +54,7 @@ int ImageList::Add(const Picture& picture) {
 int ImageList::Count() const { return list_ ? ImageList_GetImageCount(list_) : 0; }
 
 Timer::~Timer() {
+  if (TestSeams* seams = TestSeams::Active(); seams && seams->ClockRunning()) seams->ScheduleTimer(this, 0, {}, {});
   if (window_.Handle()) KillTimer(window_.Handle(), 1);
 }
 
@@ -66,6 +69,12 @@ void Timer::SetEnabled(bool enabled) {
 }
 
 void Timer::Apply() {
+  // Under a test clock the timer ticks when the test moves the clock on.
+  if (TestSeams* seams = TestSeams::Active(); seams && seams->ClockRunning()) {
+    if (window_.Handle()) KillTimer(window_.Handle(), 1);
+    seams->ScheduleTimer(this, enabled_ ? interval_ : 0, [this] { Tick(); }, [this] { Apply(); });
+    return;
+  }
   if (!window_.Handle()) {
     if (!enabled_) return;
     window_.Create();
@@ -74,9 +83,13 @@ void Timer::Apply() {
   if (enabled_ && interval_ > 0) SetTimer(window_.Handle(), 1, interval_, nullptr);
 }
 
+void Timer::Tick() {
+  if (enabled_ && onTimer) onTimer();
+}
+
 LRESULT Timer::Window::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_TIMER && wp == 1) {
-    if (owner_.enabled_ && owner_.onTimer) owner_.onTimer();
+    owner_.Tick();
     return 0;
   }
   return Control::HandleMessage(msg, wp, lp);

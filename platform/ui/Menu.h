@@ -25,10 +25,12 @@ class PopupMenu {
  public:
   std::vector<MenuItem> items;
   // Shows the menu at a screen point; returns the chosen command, or 0 when cancelled.
-  int Show(HWND owner, POINT screen) const;
+  int Show(HWND owner, POINT screen);
+  // Runs before the menu is built, so its items can follow the state of the moment.
+  std::function<void(PopupMenu&)> onPopup;
   std::function<void(int command)> onCommand;
   // Show, then onCommand for a chosen item.
-  void Popup(HWND owner, POINT screen) const;
+  void Popup(HWND owner, POINT screen);
 };
 
 class ImageList {
@@ -82,6 +84,7 @@ class Timer {
     Timer& owner_;
   };
   void Apply();
+  void Tick();
   Window window_{*this};
   UINT interval_ = 1000;
   bool enabled_ = false;
