@@ -33,26 +33,6 @@ void PopupMenu::Popup(HWND owner, POINT screen) {
   if (command != 0 && onCommand) onCommand(command);
 }
 
-ImageList::~ImageList() {
-  if (list_) ImageList_Destroy(list_);
-}
-
-void ImageList::Create(int width, int height) {
-  if (list_) ImageList_Destroy(list_);
-  list_ = ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 4, 4);
-  base::ThrowLastErrorIf(!list_, L"ImageList_Create");
-  width_ = width;
-  height_ = height;
-}
-
-int ImageList::Add(const Picture& picture) {
-  if (!list_ || picture.Empty()) return -1;
-  if (picture.TransparentColor()) return ImageList_AddMasked(list_, picture.Handle(), *picture.TransparentColor());
-  return ImageList_Add(list_, picture.Handle(), nullptr);
-}
-
-int ImageList::Count() const { return list_ ? ImageList_GetImageCount(list_) : 0; }
-
 Timer::~Timer() {
   if (TestSeams* seams = TestSeams::Active(); seams && seams->ClockRunning()) seams->ScheduleTimer(this, 0, {}, {});
   if (window_.Handle()) KillTimer(window_.Handle(), 1);
