@@ -146,13 +146,20 @@ std::wstring ShortCutText(ShortCut sc) {
   if ((sc.key >= 'A' && sc.key <= 'Z') || (sc.key >= '0' && sc.key <= '9')) return text + static_cast<wchar_t>(sc.key);
   if (sc.key >= VK_F1 && sc.key <= VK_F24) return text + L"F" + std::to_wstring(sc.key - VK_F1 + 1);
   switch (sc.key) {
-    case VK_DELETE: return text + L"Del";
-    case VK_INSERT: return text + L"Ins";
-    case VK_RETURN: return text + L"Enter";
-    case VK_ESCAPE: return text + L"Esc";
-    case VK_BACK: return text + L"BkSp";
-    case VK_SPACE: return text + L"Space";
-    default: break;
+    case VK_DELETE:
+      return text + L"Del";
+    case VK_INSERT:
+      return text + L"Ins";
+    case VK_RETURN:
+      return text + L"Enter";
+    case VK_ESCAPE:
+      return text + L"Esc";
+    case VK_BACK:
+      return text + L"BkSp";
+    case VK_SPACE:
+      return text + L"Space";
+    default:
+      break;
   }
   wchar_t name[64] = {};
   const LONG scan = static_cast<LONG>(MapVirtualKeyW(sc.key, MAPVK_VK_TO_VSC)) << 16;

@@ -39,9 +39,9 @@ void Application::Initialize(std::wstring_view title) {
   // A zero-sized popup with a caption: it is the owner of every form, so that the program has one
   // taskbar button whatever form is active, and minimising it hides the owned forms with it.
   own_ = CreateWindowExW(0, className_.c_str(), title_.c_str(),
-                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
-                            nullptr, ModuleInstance(), nullptr);
+                         WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                         GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
+                         ModuleInstance(), nullptr);
   if (!own_) {
     const DWORD code = GetLastError();
     UnregisterClassW(className_.c_str(), ModuleInstance());
@@ -170,7 +170,8 @@ void Application::RemoveIdleHandler(const void* key) noexcept {
 void Application::Idle() noexcept {
   // A handler may add or remove handlers: walk a copy.
   const auto handlers = idle_;
-  for (const auto& entry : handlers) Guard(L"Application.Idle", 0, [&] {
+  for (const auto& entry : handlers)
+    Guard(L"Application.Idle", 0, [&] {
       entry.second();
       return 0;
     });

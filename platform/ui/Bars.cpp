@@ -50,7 +50,8 @@ int ProgressBar::Position() const { return static_cast<int>(SendMessageW(Handle(
 
 void ToolBar::Create(const CreateArgs& args) {
   CreateNative(TOOLBARCLASSNAMEW, args.parent,
-               WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NORESIZE | CCS_NOPARENTALIGN,
+               WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NORESIZE |
+                   CCS_NOPARENTALIGN,
                0, args.bounds);
   SendMessageW(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   SendMessageW(Handle(), TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
@@ -82,9 +83,7 @@ void ToolBar::SetButtonText(int command, std::wstring_view text) {
   info.pszText = copy.data();
   SendMessageW(Handle(), TB_SETBUTTONINFOW, command, reinterpret_cast<LPARAM>(&info));
 }
-bool ToolBar::ButtonEnabled(int command) const {
-  return SendMessageW(Handle(), TB_ISBUTTONENABLED, command, 0) != 0;
-}
+bool ToolBar::ButtonEnabled(int command) const { return SendMessageW(Handle(), TB_ISBUTTONENABLED, command, 0) != 0; }
 bool ToolBar::ButtonVisible(int command) const { return SendMessageW(Handle(), TB_ISBUTTONHIDDEN, command, 0) == 0; }
 bool ToolBar::ButtonChecked(int command) const { return SendMessageW(Handle(), TB_ISBUTTONCHECKED, command, 0) != 0; }
 std::wstring ToolBar::ButtonText(int command) const {

@@ -61,8 +61,8 @@ void CenterOnOwner(HWND window, HWND owner) {
   RECT self{};
   if (!GetWindowRect(window, &self)) return;
   RECT area{};
-  const bool useOwner = owner && IsWindowVisible(owner) && !IsIconic(owner) && GetWindowRect(owner, &area) &&
-                        !IsRectEmpty(&area);
+  const bool useOwner =
+      owner && IsWindowVisible(owner) && !IsIconic(owner) && GetWindowRect(owner, &area) && !IsRectEmpty(&area);
   HMONITOR monitor = useOwner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
                               : MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
   MONITORINFO info{sizeof(info)};

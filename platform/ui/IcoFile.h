@@ -8,9 +8,9 @@
 namespace ui::ico {
 
 struct IconImage {
-  int width = 0;   // 1 to 256
-  int height = 0;  // 1 to 256
-  std::vector<uint32_t> pixels;  // width x height, top row first, 0xAARRGGBB
+  int width = 0;                  // 1 to 256
+  int height = 0;                 // 1 to 256
+  std::vector<uint32_t> pixels;   // width x height, top row first, 0xAARRGGBB
   std::vector<bool> transparent;  // the AND mask, width x height, top row first
 };
 

@@ -108,7 +108,8 @@ ico::IconImage IconPixels(HICON icon) {
 
 void SaveIconFile(HICON icon, const std::wstring& path) {
   const std::vector<uint8_t> bytes = ico::Encode({IconPixels(icon)});
-  base::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  base::UniqueFile file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   base::ThrowLastErrorIf(!file, L"CreateFileW", path);
   DWORD written = 0;
   const bool ok = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&

@@ -52,7 +52,8 @@ void Timer::Apply() {
   // Under a test clock the timer ticks when the test moves the clock on.
   if (TestSeams* seams = TestSeams::Active(); seams && seams->ClockRunning()) {
     if (window_.Handle()) KillTimer(window_.Handle(), 1);
-    seams->ScheduleTimer(this, enabled_ ? interval_ : 0, [this] { Tick(); }, [this] { Apply(); });
+    seams->ScheduleTimer(
+        this, enabled_ ? interval_ : 0, [this] { Tick(); }, [this] { Apply(); });
     return;
   }
   if (!window_.Handle()) {

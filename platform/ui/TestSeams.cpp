@@ -66,10 +66,16 @@ void PressCancel(Form& form) {
 // The answer of the system box to Esc or its close box; a box without Cancel answers its last way out.
 int SystemCancelAnswer(UINT flags) {
   switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: case MB_YESNOCANCEL: case MB_RETRYCANCEL: return IDCANCEL;
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    case MB_YESNO: return IDNO;
-    default: return IDOK;
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+      return IDCANCEL;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
+    case MB_YESNO:
+      return IDNO;
+    default:
+      return IDOK;
   }
 }
 

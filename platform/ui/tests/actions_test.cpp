@@ -32,10 +32,17 @@ struct Page : ::testing::Test {
   void SetUp() override {
     form.Create({nullptr, L"动作", 400, 200});
     bar.Create({form.Handle(), {0, 0, 400, 30}});
-    remove = &actions.Add({L"actDelete", L"删除", L"删除选中的任务", {'D', FCONTROL},
+    remove = &actions.Add({L"actDelete",
+                           L"删除",
+                           L"删除选中的任务",
+                           {'D', FCONTROL},
                            [this](Action&) { ++deletes; },
                            [this](Action& a) { a.SetEnabled(selected > 0); }});
-    pause = &actions.Add({L"actPause", L"暂停", L"", {VK_F6, 0}, [this](Action&) { paused = !paused; },
+    pause = &actions.Add({L"actPause",
+                          L"暂停",
+                          L"",
+                          {VK_F6, 0},
+                          [this](Action&) { paused = !paused; },
                           [this](Action& a) {
                             a.SetChecked(paused);
                             a.SetVisible(selected > 0);
@@ -135,6 +142,21 @@ TEST_F(Page, AToolClickRunsAnEnabledActionOnlyAndOtherButtonsKeepTheirHandler) {
                reinterpret_cast<LPARAM>(own.Handle()));
   EXPECT_EQ(deletes, 2);
   EXPECT_EQ(other, 9002);
+}
+
+TEST_F(Page, AButtonsTooltipIsItsActionsHintOrElseTheToolbarsOwn) {
+  auto tip = [&](int command) {
+    wchar_t text[80] = L"原样";
+    NMTBGETINFOTIPW nm{};
+    nm.hdr = {bar.Handle(), static_cast<UINT_PTR>(bar.Id()), TBN_GETINFOTIPW};
+    nm.pszText = text;
+    nm.cchTextMax = 80;
+    nm.iItem = command;
+    SendMessageW(form.Handle(), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    return std::wstring(text);
+  };
+  EXPECT_EQ(tip(remove->Command()), L"删除选中的任务");
+  EXPECT_EQ(tip(pause->Command()), L"原样");  // no hint
 }
 
 TEST_F(Page, AHiddenActionStillRunsFromCodeAndADisabledOneDoesNot) {
@@ -258,7 +280,7 @@ TEST(ShortCutText, NamesModifiersAndKeys) {
   struct Case {
     ShortCut sc;
     const wchar_t* text;
-  } cases[] = {{{'A', FCONTROL}, L"Ctrl+A"}, {{VK_F5, 0}, L"F5"}, {{VK_DELETE, FSHIFT | FALT}, L"Shift+Alt+Del"},
-               {{}, L""}};
+  } cases[] = {
+      {{'A', FCONTROL}, L"Ctrl+A"}, {{VK_F5, 0}, L"F5"}, {{VK_DELETE, FSHIFT | FALT}, L"Shift+Alt+Del"}, {{}, L""}};
   for (const Case& c : cases) EXPECT_EQ(ShortCutText(c.sc), c.text);
 }

@@ -16,11 +16,11 @@ TEST(CenteredInside, CentresOnTheOwnerAndStaysInsideTheWorkArea) {
     RECT owner;
     POINT at;
   } cases[] = {
-      {{200, 100}, {100, 100, 500, 400}, {200, 200}},     // centred on the owner
-      {{200, 100}, {900, 100, 1300, 400}, {824, 200}},    // owner past the right edge
-      {{200, 100}, {-400, -300, 0, 0}, {0, 0}},           // owner above and left of the screen
-      {{200, 100}, {0, 700, 400, 1000}, {100, 638}},      // owner below the work area's bottom
-      {{1200, 900}, {100, 100, 500, 400}, {0, 0}},        // larger than the work area: its top left
+      {{200, 100}, {100, 100, 500, 400}, {200, 200}},   // centred on the owner
+      {{200, 100}, {900, 100, 1300, 400}, {824, 200}},  // owner past the right edge
+      {{200, 100}, {-400, -300, 0, 0}, {0, 0}},         // owner above and left of the screen
+      {{200, 100}, {0, 700, 400, 1000}, {100, 638}},    // owner below the work area's bottom
+      {{1200, 900}, {100, 100, 500, 400}, {0, 0}},      // larger than the work area: its top left
   };
   for (const Case& c : cases) {
     const POINT at = CenteredInside(c.size, c.owner, work);

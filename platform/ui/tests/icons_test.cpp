@@ -68,10 +68,10 @@ TEST(IcoEncode, WritesHeaderDirectoryBitmapHeaderAndBottomUpRows) {
   const std::vector<uint8_t> b = ico::Encode({image});
   const size_t imageBytes = 40 + 2 * 2 * 4 + 2 * 4;  // header, colours, two mask rows of 4 bytes
   ASSERT_EQ(b.size(), 6 + 16 + imageBytes);
-  EXPECT_EQ(Le32(b, 0), 0x00010000u);  // reserved 0, type 1
-  EXPECT_EQ(b[4] | (b[5] << 8), 1);   // one image
-  EXPECT_EQ(b[6], 2);                 // width
-  EXPECT_EQ(b[7], 2);                 // height
+  EXPECT_EQ(Le32(b, 0), 0x00010000u);      // reserved 0, type 1
+  EXPECT_EQ(b[4] | (b[5] << 8), 1);        // one image
+  EXPECT_EQ(b[6], 2);                      // width
+  EXPECT_EQ(b[7], 2);                      // height
   EXPECT_EQ(Le32(b, 10), 32u << 16 | 1u);  // planes 1, 32 bits
   EXPECT_EQ(Le32(b, 14), imageBytes);
   EXPECT_EQ(Le32(b, 18), 22u);
@@ -147,7 +147,7 @@ TEST(Icons, AMonochromeIconIsWrittenAsBlackAndWhitePixels) {
   ASSERT_EQ(image.width, 8);
   EXPECT_TRUE(image.transparent[0]);
   EXPECT_FALSE(image.transparent[4]);
-  EXPECT_EQ(image.pixels[4], 0xFFFFFFFFu);  // row 0, right half: white
+  EXPECT_EQ(image.pixels[4], 0xFFFFFFFFu);      // row 0, right half: white
   EXPECT_EQ(image.pixels[8 + 4], 0xFF000000u);  // row 1: black
 }
 
@@ -160,8 +160,8 @@ TEST(Icons, DrawnStretchedFillsTheRectangleAndKeepsTheTransparency) {
   }
   EXPECT_EQ(picture.Pixel(32, 32), RGB(255, 0, 0));
   EXPECT_EQ(picture.Pixel(55, 55), RGB(255, 0, 0));
-  EXPECT_EQ(picture.Pixel(4, 4), RGB(255, 255, 255));     // outside the rectangle
-  EXPECT_EQ(picture.Pixel(10, 10), RGB(255, 255, 255));   // the transparent corner, scaled
+  EXPECT_EQ(picture.Pixel(4, 4), RGB(255, 255, 255));    // outside the rectangle
+  EXPECT_EQ(picture.Pixel(10, 10), RGB(255, 255, 255));  // the transparent corner, scaled
   EXPECT_EQ(picture.Pixel(57, 57), RGB(255, 255, 255));
 }
 

@@ -87,8 +87,12 @@ TEST(TestSeams, SystemMessageBoxesTakeResultAnswersElseTheirCancelAnswer) {
   struct Case {
     UINT flags;
     int result;
-  } cases[] = {{MB_OK, IDOK},           {MB_OKCANCEL, IDCANCEL},      {MB_YESNO, IDNO},
-               {MB_YESNOCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDABORT}, {MB_RETRYCANCEL, IDCANCEL}};
+  } cases[] = {{MB_OK, IDOK},
+               {MB_OKCANCEL, IDCANCEL},
+               {MB_YESNO, IDNO},
+               {MB_YESNOCANCEL, IDCANCEL},
+               {MB_ABORTRETRYIGNORE, IDABORT},
+               {MB_RETRYCANCEL, IDCANCEL}};
   for (const Case& c : cases) EXPECT_EQ(SystemMessageBox(nullptr, L"无人回答", L"提示", c.flags), c.result) << c.flags;
   ASSERT_EQ(seams.Shown().size(), 7u);
   EXPECT_EQ(seams.Shown()[0].text, L"确定删除吗？");
