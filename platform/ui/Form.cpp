@@ -4,6 +4,7 @@
 #include "Button.h"
 #include "Canvas.h"
 #include "Gdi.h"
+#include "TestSeams.h"
 #include "ThemeStyle.h"
 
 namespace ui {
@@ -59,6 +60,11 @@ int Form::ShowModal() {
   MSG msg;
   HWND self = Handle();
   while (modalResult_ == mrNone && IsWindow(self) && Handle()) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      Application::Instance().Idle();
+      // Nothing waits: the moment a user would act, so a test's answer acts now.
+      if (TestSeams* seams = TestSeams::Active(); seams && seams->ModalIdle(*this)) continue;
+    }
     const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0) {
       // Leave the quit request to the outer loop.
@@ -76,7 +82,9 @@ int Form::ShowModal() {
   if (ownerEnabled) EnableWindow(owner, TRUE);
   if (Handle()) Hide();
   modal_ = false;
-  return modalResult_ == mrNone ? mrCancel : modalResult_;
+  const int result = modalResult_ == mrNone ? mrCancel : modalResult_;
+  if (TestSeams* seams = TestSeams::Active()) seams->ModalEnded(*this, result);
+  return result;
 }
 
 void Form::SetClientSize(int width, int height) {

@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "Gdi.h"
 #include "Guard.h"
+#include "TestSeams.h"
 #include "base/Error.h"
 #include "base/UniqueHandle.h"
 
@@ -112,7 +113,8 @@ class MenuDrawing {
 
 }  // namespace
 
-int PopupMenu::Show(HWND owner, POINT screen) const {
+int PopupMenu::Show(HWND owner, POINT screen) {
+  if (onPopup) onPopup(*this);
   base::UniqueMenu menu(CreatePopupMenu());
   base::ThrowLastErrorIf(!menu, L"CreatePopupMenu");
   // Without the drawing (an owner of another thread) the items fall back to the system's font.
@@ -139,32 +141,13 @@ int PopupMenu::Show(HWND owner, POINT screen) const {
   return command;
 }
 
-void PopupMenu::Popup(HWND owner, POINT screen) const {
+void PopupMenu::Popup(HWND owner, POINT screen) {
   const int command = Show(owner, screen);
   if (command != 0 && onCommand) onCommand(command);
 }
 
-ImageList::~ImageList() {
-  if (list_) ImageList_Destroy(list_);
-}
-
-void ImageList::Create(int width, int height) {
-  if (list_) ImageList_Destroy(list_);
-  list_ = ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 4, 4);
-  base::ThrowLastErrorIf(!list_, L"ImageList_Create");
-  width_ = width;
-  height_ = height;
-}
-
-int ImageList::Add(const Picture& picture) {
-  if (!list_ || picture.Empty()) return -1;
-  if (picture.TransparentColor()) return ImageList_AddMasked(list_, picture.Handle(), *picture.TransparentColor());
-  return ImageList_Add(list_, picture.Handle(), nullptr);
-}
-
-int ImageList::Count() const { return list_ ? ImageList_GetImageCount(list_) : 0; }
-
 Timer::~Timer() {
+  if (TestSeams* seams = TestSeams::Active(); seams && seams->ClockRunning()) seams->ScheduleTimer(this, 0, {}, {});
   if (window_.Handle()) KillTimer(window_.Handle(), 1);
 }
 
@@ -179,6 +162,13 @@ void Timer::SetEnabled(bool enabled) {
 }
 
 void Timer::Apply() {
+  // Under a test clock the timer ticks when the test moves the clock on.
+  if (TestSeams* seams = TestSeams::Active(); seams && seams->ClockRunning()) {
+    if (window_.Handle()) KillTimer(window_.Handle(), 1);
+    seams->ScheduleTimer(
+        this, enabled_ ? interval_ : 0, [this] { Tick(); }, [this] { Apply(); });
+    return;
+  }
   if (!window_.Handle()) {
     if (!enabled_) return;
     window_.Create();
@@ -187,9 +177,13 @@ void Timer::Apply() {
   if (enabled_ && interval_ > 0) SetTimer(window_.Handle(), 1, interval_, nullptr);
 }
 
+void Timer::Tick() {
+  if (enabled_ && onTimer) onTimer();
+}
+
 LRESULT Timer::Window::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_TIMER && wp == 1) {
-    if (owner_.enabled_ && owner_.onTimer) owner_.onTimer();
+    owner_.Tick();
     return 0;
   }
   return Control::HandleMessage(msg, wp, lp);
