@@ -262,7 +262,11 @@ int ListView::NextSelected(int after) const {
 }
 
 // Item -1 sets the state of every row at once, also in a virtual list.
-void ListView::SelectAll() { SetSelected(-1, true); }
+void ListView::SelectAll() {
+  BeginUpdate();
+  SetSelected(-1, true);
+  EndUpdate();
+}
 
 int ListView::FocusedItem() const {
   return static_cast<int>(SendMessageW(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
