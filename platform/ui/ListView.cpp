@@ -311,17 +311,18 @@ void ListView::SetDoubleBuffered(bool on) {
 
 bool ListView::OwnerData() const { return Handle() && (GetWindowLongW(Handle(), GWL_STYLE) & LVS_OWNERDATA); }
 
+// Ctrl+A selects every row of a multi-select list; the control itself has no such key.
 LRESULT ListView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
-  const bool ctrlA = wp == 'A' && (GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
-                     !(GetWindowLongW(Handle(), GWL_STYLE) & LVS_SINGLESEL);
-  if (msg == WM_KEYDOWN && ctrlA) {
+  const bool multiSelect = !(GetWindowLongW(Handle(), GWL_STYLE) & LVS_SINGLESEL);
+  if (msg == WM_KEYDOWN && wp == 'A' && multiSelect && (GetKeyState(VK_CONTROL) & 0x8000) &&
+      !(GetKeyState(VK_MENU) & 0x8000)) {
     KeyEvent e{wp};
     if (onKeyDown) onKeyDown(e);
     if (!e.handled) SelectAll();
     return 0;
   }
   // The character Ctrl+A makes would start the list's type-ahead search.
-  if (msg == WM_CHAR && wp == 1 && !(GetWindowLongW(Handle(), GWL_STYLE) & LVS_SINGLESEL)) return 0;
+  if (msg == WM_CHAR && wp == 1 && multiSelect) return 0;
   return Control::HandleMessage(msg, wp, lp);
 }
 
@@ -344,11 +345,9 @@ bool ListView::CellStyleDraw(NMLVCUSTOMDRAW* cd, LRESULT& result) {
       onGetCellStyle(cell);
       cd->clrText = cell.textColor;
       cd->clrTextBk = cell.backColor;
-      result = CDRF_DODEFAULT;
-      if (cell.font) {
-        SelectObject(cd->nmcd.hdc, cell.font);
-        result = CDRF_NEWFONT;
-      }
+      // The font stays selected for the next cells: each cell selects its own or the list's.
+      SelectObject(cd->nmcd.hdc, cell.font ? cell.font : Font());
+      result = CDRF_NEWFONT;
       return true;
     }
     default:
