@@ -157,7 +157,7 @@ void ListView::SetVirtualCount(int count, DWORD flags) {
   // Not every version of the control keeps an owner-data selection through a count change: put
   // back the rows that the new count still holds.
   if (SelectedCount() != static_cast<int>(selected.size())) {
-    SetSelected(-1, false);
+    for (int i = NextSelected(-1); i >= 0; i = NextSelected(i)) SetSelected(i, false);
     for (int i : selected) SetSelected(i, true);
   }
   if (focused >= 0 && focused < count && FocusedItem() != focused) SetFocusedItem(focused);

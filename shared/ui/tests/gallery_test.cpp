@@ -137,7 +137,7 @@ class GalleryPage : public Form {
     ConfirmDialog confirm(static_cast<int>(selected.size()));
     if (confirm.Execute() != mrOk) return;
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) rows_.erase(rows_.begin() + *it);
-    list.SetSelected(-1, false);
+    TTesselListView::DeselectAll(list);
     Refill();
   }
 
