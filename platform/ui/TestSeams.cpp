@@ -136,12 +136,18 @@ bool TestSeams::ModalIdle(Form& form) {
     return true;
   }
   record.answered = true;
-  if (answer->action) {
-    answer->action(form);
-  } else if (Button* button = ButtonWithResult(form.Handle(), *answer->result)) {
-    button->Click();
-  } else {
-    form.SetModalResult(*answer->result);
+  try {
+    if (answer->action) {
+      answer->action(form);
+    } else if (Button* button = ButtonWithResult(form.Handle(), *answer->result)) {
+      button->Click();
+    } else {
+      form.SetModalResult(*answer->result);
+    }
+  } catch (...) {
+    // The modal loop must still end and give its owner back; the test reads what went wrong.
+    record.error = base::CurrentExceptionMessage();
+    if (form.GetModalResult() == mrNone) PressCancel(form);
   }
   return true;
 }
@@ -193,17 +199,17 @@ void TestSeams::StartClock(TDateTime now) {
 }
 
 TDateTime TestSeams::Now() const noexcept {
-  return clockStart_ + static_cast<double>(clockMs_) / static_cast<double>(kMSecsPerDay);
+  return clockStart_ + static_cast<double>(clockMs_.load()) / static_cast<double>(kMSecsPerDay);
 }
 
 void TestSeams::ScheduleTimer(const void* key, UINT interval, std::function<void()> fire,
                               std::function<void()> resume) {
   std::erase_if(timers_, [key](const ClockTimer& t) { return t.key == key; });
-  if (interval > 0) timers_.push_back({key, interval, clockMs_ + interval, std::move(fire), std::move(resume)});
+  if (interval > 0) timers_.push_back({key, interval, clockMs_.load() + interval, std::move(fire), std::move(resume)});
 }
 
 void TestSeams::Advance(unsigned ms) {
-  const unsigned long long target = clockMs_ + ms;
+  const unsigned long long target = clockMs_.load() + ms;
   for (;;) {
     ClockTimer* next = nullptr;
     for (ClockTimer& t : timers_)
