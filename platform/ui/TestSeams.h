@@ -92,7 +92,8 @@ class TestSeams {
     std::function<void()> fire;
     std::function<void()> resume;
   };
-  std::optional<Pending> Take(const std::wstring& caption, const std::wstring& kind);
+  // The first answer given for the caption or the kind; resultOnly skips action answers.
+  std::optional<Pending> Take(const std::wstring& caption, const std::wstring& kind, bool resultOnly);
 
   std::deque<Pending> answers_;
   std::deque<std::pair<FileDialogKind, std::optional<std::wstring>>> fileAnswers_;

@@ -85,6 +85,23 @@ TEST(TestSeams, AnActionThatThrowsEndsTheDialogAndGivesTheOwnerBack) {
   EXPECT_NE(seams.Shown()[0].error.find(L"找不到控件"), std::wstring::npos);
 }
 
+TEST(TestSeams, AnAnswerMayOpenFurtherBoxesWhichAreAnsweredInTurn) {
+  TestSeams seams;
+  seams.Answer(L"名称", [](Form& f) {
+    for (int i = 0; i < 20; ++i) {  // enough records to move the list while this answer runs
+      NameDialog inner;
+      inner.Execute();
+    }
+    f.SetModalResult(mrOk);
+  });
+  NameDialog outer;
+  EXPECT_EQ(outer.Execute(), mrOk);
+  ASSERT_EQ(seams.Shown().size(), 21u);
+  EXPECT_EQ(seams.Shown()[0].result, mrOk);
+  EXPECT_TRUE(seams.Shown()[0].answered);
+  EXPECT_FALSE(seams.Shown()[20].answered);
+}
+
 TEST(TestSeams, AResultAnswerPressesTheButtonThatGivesIt) {
   TestSeams seams;
   seams.Answer(L"名称", mrCancel);
