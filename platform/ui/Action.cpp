@@ -206,7 +206,8 @@ ActionList::ActionList() : self_(std::make_shared<ActionList*>(this)) {}
 
 ActionList::~ActionList() {
   SetUpdateOnIdle(false);
-  std::erase_if(gShortCutForms, [this](const ShortCutForm& f) { return Alive(f.list) == this; });
+  std::erase_if(gShortCutForms,
+                [this](const ShortCutForm& f) { return f.list.expired() || Alive(f.list) == this; });
   self_.reset();
   UpdateKeyHook();
 }

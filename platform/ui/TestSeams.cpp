@@ -114,9 +114,10 @@ void TestSeams::AnswerFile(FileDialogKind kind, std::optional<std::wstring> path
   fileAnswers_.emplace_back(kind, std::move(path));
 }
 
-std::optional<TestSeams::Pending> TestSeams::Take(const std::wstring& caption, const std::wstring& kind) {
+std::optional<TestSeams::Pending> TestSeams::Take(const std::wstring& caption, const std::wstring& kind,
+                                                  bool resultOnly) {
   for (auto it = answers_.begin(); it != answers_.end(); ++it) {
-    if (it->key != caption && it->key != kind) continue;
+    if ((it->key != caption && it->key != kind) || (resultOnly && !it->result)) continue;
     Pending p = std::move(*it);
     answers_.erase(it);
     return p;
@@ -129,19 +130,24 @@ bool TestSeams::ModalIdle(Form& form) {
     modals_.push_back({&form, shown_.size()});
     shown_.push_back({FormKind(form), form.Text(), ChildTexts(form.Handle())});
   }
-  ShownModal& record = shown_[modals_.back().record];
-  std::optional<Pending> answer = Take(record.caption, record.kind);
-  if (!answer) {
-    PressCancel(form);
-    return true;
-  }
-  record.answered = true;
-  if (answer->action) {
-    answer->action(form);
-  } else if (Button* button = ButtonWithResult(form.Handle(), *answer->result)) {
-    button->Click();
-  } else {
-    form.SetModalResult(*answer->result);
+  // An index, not a reference: an answer may open further boxes, which grow the record.
+  const size_t record = modals_.back().record;
+  std::optional<Pending> answer = Take(shown_[record].caption, shown_[record].kind, false);
+  if (answer) shown_[record].answered = true;
+  try {
+    if (!answer) {
+      PressCancel(form);
+    } else if (answer->action) {
+      answer->action(form);
+    } else if (Button* button = ButtonWithResult(form.Handle(), *answer->result)) {
+      button->Click();
+    } else {
+      form.SetModalResult(*answer->result);
+    }
+  } catch (...) {
+    // The modal loop must still end and give its owner back; the test reads what went wrong.
+    shown_[record].error = base::CurrentExceptionMessage();
+    if (form.GetModalResult() == mrNone) form.SetModalResult(mrCancel);
   }
   return true;
 }
@@ -158,14 +164,7 @@ void TestSeams::ModalEnded(Form& form, int result) {
 int TestSeams::AnswerMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
   ShownModal record{L"MessageBox", caption, text};
   // An action needs a form; a system box takes result answers only.
-  std::optional<Pending> answer;
-  for (auto it = answers_.begin(); it != answers_.end(); ++it) {
-    if ((it->key == caption || it->key == record.kind) && it->result) {
-      answer = std::move(*it);
-      answers_.erase(it);
-      break;
-    }
-  }
+  const std::optional<Pending> answer = Take(caption, record.kind, true);
   record.answered = answer.has_value();
   record.result = answer ? *answer->result : SystemCancelAnswer(flags);
   shown_.push_back(record);
@@ -193,17 +192,17 @@ void TestSeams::StartClock(TDateTime now) {
 }
 
 TDateTime TestSeams::Now() const noexcept {
-  return clockStart_ + static_cast<double>(clockMs_) / static_cast<double>(kMSecsPerDay);
+  return clockStart_ + static_cast<double>(clockMs_.load()) / static_cast<double>(kMSecsPerDay);
 }
 
 void TestSeams::ScheduleTimer(const void* key, UINT interval, std::function<void()> fire,
                               std::function<void()> resume) {
   std::erase_if(timers_, [key](const ClockTimer& t) { return t.key == key; });
-  if (interval > 0) timers_.push_back({key, interval, clockMs_ + interval, std::move(fire), std::move(resume)});
+  if (interval > 0) timers_.push_back({key, interval, clockMs_.load() + interval, std::move(fire), std::move(resume)});
 }
 
 void TestSeams::Advance(unsigned ms) {
-  const unsigned long long target = clockMs_ + ms;
+  const unsigned long long target = clockMs_.load() + ms;
   for (;;) {
     ClockTimer* next = nullptr;
     for (ClockTimer& t : timers_)

@@ -5,6 +5,7 @@
 // does exactly what it did before, so the product keeps its behaviour.
 #include <windows.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -26,6 +27,7 @@ struct ShownModal {
   std::wstring text;     // the system box's text; for a form, the texts of its child windows, one a line
   int result = 0;
   bool answered = false;  // false: no answer matched, and it got the cancel key's answer
+  std::wstring error;     // what the test's action threw; the form then got the cancel key's answer
 };
 
 struct ShownFileDialog {
@@ -90,7 +92,8 @@ class TestSeams {
     std::function<void()> fire;
     std::function<void()> resume;
   };
-  std::optional<Pending> Take(const std::wstring& caption, const std::wstring& kind);
+  // The first answer given for the caption or the kind; resultOnly skips action answers.
+  std::optional<Pending> Take(const std::wstring& caption, const std::wstring& kind, bool resultOnly);
 
   std::deque<Pending> answers_;
   std::deque<std::pair<FileDialogKind, std::optional<std::wstring>>> fileAnswers_;
@@ -99,7 +102,7 @@ class TestSeams {
   std::vector<Modal> modals_;
   bool clockRunning_ = false;
   TDateTime clockStart_ = 0;
-  unsigned long long clockMs_ = 0;
+  std::atomic<unsigned long long> clockMs_{0};  // read by Now() on any thread
   std::vector<ClockTimer> timers_;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "TestSupport.h"
+#include "base/Error.h"
 #include "ui/Dialog.h"
 #include "ui/Edit.h"
 #include "ui/FileDialog.h"
@@ -68,6 +69,37 @@ TEST(TestSeams, AFormLeftOpenTakesTheNextAnswerThenTheCancelKeysAnswer) {
   ASSERT_EQ(seams.Shown().size(), 2u);
   EXPECT_TRUE(seams.Shown()[0].answered);
   EXPECT_FALSE(seams.Shown()[1].answered);
+}
+
+TEST(TestSeams, AnActionThatThrowsEndsTheDialogAndGivesTheOwnerBack) {
+  Form owner;
+  owner.Create({nullptr, L"主窗口", 200, 100});
+  owner.Show();
+  TestSeams seams;
+  seams.Answer(L"名称", [](Form&) { throw base::Error(L"找不到控件"); });
+  NameDialog d;
+  SetWindowLongPtrW(d.Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner.Handle()));
+  EXPECT_EQ(d.Execute(), mrCancel);
+  EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
+  ASSERT_EQ(seams.Shown().size(), 1u);
+  EXPECT_NE(seams.Shown()[0].error.find(L"找不到控件"), std::wstring::npos);
+}
+
+TEST(TestSeams, AnAnswerMayOpenFurtherBoxesWhichAreAnsweredInTurn) {
+  TestSeams seams;
+  seams.Answer(L"名称", [](Form& f) {
+    for (int i = 0; i < 20; ++i) {  // enough records to move the list while this answer runs
+      NameDialog inner;
+      inner.Execute();
+    }
+    f.SetModalResult(mrOk);
+  });
+  NameDialog outer;
+  EXPECT_EQ(outer.Execute(), mrOk);
+  ASSERT_EQ(seams.Shown().size(), 21u);
+  EXPECT_EQ(seams.Shown()[0].result, mrOk);
+  EXPECT_TRUE(seams.Shown()[0].answered);
+  EXPECT_FALSE(seams.Shown()[20].answered);
 }
 
 TEST(TestSeams, AResultAnswerPressesTheButtonThatGivesIt) {
