@@ -1,6 +1,7 @@
 #include "Menu.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "Canvas.h"
 #include "Fonts.h"
@@ -61,8 +62,8 @@ void DrawMenuItem(const DRAWITEMSTRUCT& dis) {
 }
 
 // The system finds no mnemonic in an item it does not draw: the "&x" of a caption is looked up
-// here, and its item chosen.
-LRESULT MenuCharCommand(wchar_t key, HMENU menu) {
+// here; the index of the item it chooses, or -1.
+int MnemonicItem(wchar_t key, HMENU menu) {
   const int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {
     MENUITEMINFOW info{sizeof(info)};
@@ -71,11 +72,9 @@ LRESULT MenuCharCommand(wchar_t key, HMENU menu) {
       continue;
     const std::wstring& text = reinterpret_cast<const MenuItem*>(info.dwItemData)->text;
     const size_t amp = text.find(L'&');
-    if (amp + 1 < text.size() && CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(text[amp + 1]))) ==
-                                     CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(key))))
-      return MAKELRESULT(i, MNC_EXECUTE);
+    if (amp + 1 < text.size() && towupper(text[amp + 1]) == towupper(key)) return i;
   }
-  return MAKELRESULT(0, MNC_IGNORE);
+  return -1;
 }
 
 // Menus are drawn by their owner: while one is shown, its owner window gets this subclass in
@@ -90,7 +89,10 @@ LRESULT CALLBACK MenuDrawProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PT
       DrawMenuItem(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
       return TRUE;
     }
-    if (msg == WM_MENUCHAR) return MenuCharCommand(LOWORD(wp), reinterpret_cast<HMENU>(lp));
+    if (msg == WM_MENUCHAR) {
+      const int item = MnemonicItem(LOWORD(wp), reinterpret_cast<HMENU>(lp));
+      if (item >= 0) return MAKELRESULT(item, MNC_EXECUTE);
+    }
     return DefSubclassProc(hwnd, msg, wp, lp);
   });
 }
