@@ -132,6 +132,7 @@ TEST_F(StyledForm, EveryControlOfTheFormIsDoubleBuffered) {
   tree.Repaint();
   ui::testing::Pump();
   EXPECT_EQ(treeDrawnOn, static_cast<DWORD>(OBJ_MEMDC));
+  EXPECT_GT(ui::testing::DistinctColors(ui::Picture::CaptureWindow(tree.Handle())), 2);  // the node text shows
   EXPECT_TRUE(SendMessageW(tools.Handle(), TB_GETEXTENDEDSTYLE, 0, 0) & TBSTYLE_EX_DOUBLEBUFFER);
   panel.Repaint();
   ui::testing::Pump();
