@@ -422,6 +422,7 @@ void DrawRow(ui::ListView& list, int item, HDC dc, TListViewExtraData* extra) {
   if (row.backColor != CLR_DEFAULT) rowBack = row.backColor;
   canvas.FillRect(bounds, rowBack);
   constexpr UINT kText = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+  // A cell's own background fills `cell`; its text goes into `rc`.
   auto drawText = [&](int column, const std::wstring& text, const RECT& cell, RECT rc) {
     const ui::ListCellStyleEvent e = list.onGetCellStyle ? CellStyle(list, item, column, selected) : row;
     if (e.backColor != CLR_DEFAULT && e.backColor != rowBack) canvas.FillRect(cell, e.backColor);
@@ -457,8 +458,8 @@ void DrawRow(ui::ListView& list, int item, HDC dc, TListViewExtraData* extra) {
           ImageList_Draw(images, lvi.iImage, dc, textStart, cell.top + 1, ILD_TRANSPARENT);
         textStart += cx + 1;
       }
-      drawText(0, list.ItemText(item, 0), RECT{textStart, cell.top, cell.right, cell.bottom},
-               RECT{textStart, cell.top, cell.right, cell.bottom});
+      const RECT text{textStart, cell.top, cell.right, cell.bottom};
+      drawText(0, list.ItemText(item, 0), text, text);
     } else {
       drawText(column, list.ItemText(item, column), cell,
                RECT{cell.left + 1 + 2, cell.top, cell.right + 1 - 2, cell.bottom});
