@@ -21,6 +21,7 @@
 #include "ui/Form.h"
 #include "ui/Label.h"
 #include "ui/ListView.h"
+#include "ui/Menu.h"
 #include "ui/Picture.h"
 #include "ui/TesselListView.h"
 #include "ui/TesselVclStyle.h"
@@ -83,7 +84,11 @@ class GalleryPage : public Form {
     remove = &actions.Add({L"actDelete", L"删除", L"删除选中的游戏", {VK_DELETE, 0},
                            [this](Action&) { DeleteSelected(); },
                            [this](Action& a) { a.SetEnabled(list.SelectedCount() > 0); }});
-    for (Action* a : {refresh, selectAll, remove}) actions.AddToolButton(tools, *a);
+    for (Action* a : {refresh, selectAll, remove}) {
+      actions.AddToolButton(tools, *a);
+      actions.AddMenuItem(rowMenu, *a);
+    }
+    list.onMouseUp = [this](MouseEvent& e) { OnListMouseUp(e); };
     actions.SetUpdateOnIdle(true);
 
     TTesselStyleForm::SetTesselStyle(*this);
@@ -94,6 +99,7 @@ class GalleryPage : public Form {
   ToolBar tools;
   StatusBar status;
   ActionList actions;
+  PopupMenu rowMenu;  // the same actions on a right click
   Action* refresh = nullptr;
   Action* selectAll = nullptr;
   Action* remove = nullptr;
@@ -101,6 +107,12 @@ class GalleryPage : public Form {
   const std::vector<GameRow>& Rows() const { return rows_; }
 
  private:
+  void OnListMouseUp(MouseEvent& e) {
+    if (e.button != MouseButton::Right) return;
+    POINT at{e.x, e.y};
+    ClientToScreen(list.Handle(), &at);
+    rowMenu.Popup(Handle(), at);
+  }
   void OnGetDispInfo(ListGetDispInfoEvent& e) {
     if (e.item < 0 || e.item >= static_cast<int>(rows_.size())) return;
     const GameRow& row = rows_[static_cast<size_t>(e.item)];
@@ -204,9 +216,27 @@ TEST(Gallery, ADemonstrationPageFromTheSharedPieces) {
   EXPECT_EQ(list.SelectedCount(), 10000);
   EXPECT_TRUE(page.tools.ButtonEnabled(page.remove->Command()));
 
+  // The same actions on the list's menu, drawn with the house menu font; "全选" chosen by keys.
+  list.SetSelected(-1, false);
+  Settle();
+  Picture menuShot;
+  ui::testing::WhenWindowAppears(&ui::testing::FindShownMenu, [&](HWND m) {
+    menuShot = Picture::CaptureWindow(m);
+    PostMessageW(m, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(m, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(m, WM_KEYDOWN, VK_RETURN, 0);
+  });
+  const RECT firstRow = list.ItemRect(0);
+  SendMessageW(list.Handle(), WM_RBUTTONUP, 0, MAKELPARAM(40, (firstRow.top + firstRow.bottom) / 2));
+  EXPECT_EQ(list.SelectedCount(), 10000);
+  ASSERT_FALSE(menuShot.Empty());
+  menuShot.SaveBmp(ui::testing::OutputPath(L"gallery_menu.bmp"));
+  EXPECT_GT(ui::testing::DistinctColors(menuShot), 3);
+
   // Deleting asks through a modal dialog; the seam answers it as a user would, first "取消".
   list.SetSelected(-1, false);
   for (int i : {1, 2, 3}) list.SetSelected(i, true);
+  Settle();
   {
     TestSeams seams;
     seams.Answer(L"确认删除", mrCancel);
