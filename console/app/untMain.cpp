@@ -17,6 +17,7 @@
 #include "ui/Fonts.h"
 #include "ui/Guard.h"
 #include "ui/TesselVclStyle.h"
+#include "ui/TestSeams.h"
 #include "ui/ThemeStyle.h"
 
 namespace {
@@ -341,7 +342,7 @@ bool TfrmMain::EditAllowed() {
   editCheckRunning_ = false;
   if (!answer || ui::Application::Instance().Terminated()) return false;
   if (answer->first) return true;
-  MessageBoxW(Handle(), answer->second.c_str(), L"提示", MB_ICONINFORMATION);
+  ui::SystemMessageBox(Handle(), answer->second, L"提示", MB_ICONINFORMATION);
   return false;
 }
 
