@@ -23,13 +23,7 @@ constexpr LONGLONG kHeaderThreshold = 128;
 // A named mutex per log folder serialises those appends, so no line is lost to a sharing
 // collision or interleaved with another module's line.
 base::UniqueHandle OpenLogMutex(const std::wstring& logDir) {
-  uint32_t hash = 2166136261u;
-  for (wchar_t c : base::UpperCase(logDir)) {
-    hash = (hash ^ static_cast<uint16_t>(c)) * 16777619u;
-  }
-  wchar_t name[64];
-  swprintf(name, 64, L"Local\\KSLogDebug_%08X", hash);
-  return base::UniqueHandle(CreateMutexW(nullptr, FALSE, name));
+  return base::UniqueHandle(CreateMutexW(nullptr, FALSE, TLogDebug::LogMutexName(logDir).c_str()));
 }
 
 std::wstring LocalTimeText(const SYSTEMTIME& t) {
@@ -51,6 +45,16 @@ TLogDebug::TLogDebug() : FCurrentProcessId(GetCurrentProcessId()) {
   FLogDirName = FAppPath + L"log\\" + FLogNamePrefix;
   FFlagFilePath = FAppPath;
   FLogPath = FLogDirName + L"\\";
+}
+
+std::wstring TLogDebug::LogMutexName(const std::wstring& logDir) {
+  uint32_t hash = 2166136261u;
+  for (wchar_t c : base::UpperCase(base::ExcludeTrailingBackslash(logDir))) {
+    hash = (hash ^ static_cast<uint16_t>(c)) * 16777619u;
+  }
+  wchar_t name[64];
+  swprintf(name, 64, L"Local\\KSLogDebug_%08X", hash);
+  return name;
 }
 
 std::wstring TLogDebug::LogPath() const {
@@ -132,11 +136,14 @@ std::wstring TLogDebug::CurrentLogFileName() const {
 void TLogDebug::OutputToFile(std::wstring_view line) {
   std::wstring fileName;
   try {
-    std::lock_guard lock(FLogFileCS);
-    if (!base::ForceDirectories(FLogDirName)) return;
+    // The in-process lock is held only to read the path: waiting on the cross-process lock (up
+    // to 5 s behind a slow writer elsewhere) under it would stall every other thread that logs
+    // or reads the settings. The named mutex serialises this module's threads as well.
     fileName = CurrentLogFileName();
+    const std::wstring logDir = base::ExtractFileDir(fileName);
+    if (!base::ForceDirectories(logDir)) return;
 
-    base::UniqueHandle processLock = OpenLogMutex(FLogDirName);
+    base::UniqueHandle processLock = OpenLogMutex(logDir);
     const DWORD waited = processLock ? WaitForSingleObject(processLock.get(), 5000) : WAIT_FAILED;
     const bool ownsLock = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 

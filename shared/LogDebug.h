@@ -51,6 +51,8 @@ class TLogDebug {
   std::wstring FlagFilePath() const;
   // The file that a line written now goes to.
   std::wstring CurrentLogFileName() const;
+  // The named mutex that serialises appends to the files of one log folder, across processes.
+  static std::wstring LogMutexName(const std::wstring& logDir);
 
   // One entry line for the given module, ids and local time (the line format, without CR LF).
   static std::wstring FormatEntry(std::wstring_view moduleName, DWORD processId, DWORD threadId,

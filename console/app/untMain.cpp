@@ -16,6 +16,7 @@
 #include "ui/Fonts.h"
 #include "ui/Guard.h"
 #include "ui/TesselVclStyle.h"
+#include "ui/TestSeams.h"
 #include "ui/ThemeStyle.h"
 
 namespace {
@@ -328,7 +329,7 @@ void TfrmMain::BtnCloseClick() {
 bool TfrmMain::EditAllowed() {
   std::wstring reason;
   if (checkEditPermission && checkEditPermission(reason)) return true;
-  MessageBoxW(Handle(), reason.c_str(), L"提示", MB_ICONINFORMATION);
+  ui::SystemMessageBox(Handle(), reason, L"提示", MB_ICONINFORMATION);
   return false;
 }
 

@@ -24,6 +24,9 @@ int DayOfWeek(TDateTime value);  // 1 = Sunday .. 7 = Saturday
 
 TDateTime Now();
 TDateTime Date();
+// Where Now() reads the time instead of the system clock (a test clock); null: the system clock.
+using NowSource = TDateTime (*)();
+void SetNowSource(NowSource source) noexcept;
 
 TDateTime SystemTimeToDateTime(const _SYSTEMTIME& st);
 void DateTimeToSystemTime(TDateTime value, _SYSTEMTIME& st);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "base/Error.h"
@@ -25,7 +26,14 @@ void DateTimeToSystemTime(TDateTime value, _SYSTEMTIME& st) {
   st.wMilliseconds = static_cast<WORD>(z);
 }
 
+namespace {
+std::atomic<NowSource> gNowSource{nullptr};
+}  // namespace
+
+void SetNowSource(NowSource source) noexcept { gNowSource = source; }
+
 TDateTime Now() {
+  if (const NowSource source = gNowSource.load()) return source();
   SYSTEMTIME st;
   GetLocalTime(&st);
   return SystemTimeToDateTime(st);

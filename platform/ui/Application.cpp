@@ -29,7 +29,7 @@ void Application::Initialize(std::wstring_view title) {
   terminated_ = false;
   // Work run through MakeSyncThread stops processing messages once the program terminates.
   base::SetTerminatedQuery([this] { return terminated_; });
-  if (handle_) return;
+  if (own_) return;
   className_ = ModuleClassName(L"KsUi.Application.");
   WNDCLASSEXW wc{sizeof(wc)};
   wc.lpfnWndProc = &Application::WndProc;
@@ -38,42 +38,45 @@ void Application::Initialize(std::wstring_view title) {
   base::ThrowLastErrorIf(!RegisterClassExW(&wc), L"RegisterClassExW", className_);
   // A zero-sized popup with a caption: it is the owner of every form, so that the program has one
   // taskbar button whatever form is active, and minimising it hides the owned forms with it.
-  handle_ = CreateWindowExW(0, className_.c_str(), title_.c_str(),
-                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
-                            nullptr, ModuleInstance(), nullptr);
-  if (!handle_) {
+  own_ = CreateWindowExW(0, className_.c_str(), title_.c_str(),
+                         WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                         GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
+                         ModuleInstance(), nullptr);
+  if (!own_) {
     const DWORD code = GetLastError();
     UnregisterClassW(className_.c_str(), ModuleInstance());
     SetLastError(code);
     base::ThrowLastError(L"CreateWindowExW", className_);
   }
-  ownsHandle_ = true;
+  if (!handle_) handle_ = own_;
 }
 
 void Application::Finalize() noexcept {
   base::SetTerminatedQuery(nullptr);
-  if (ownsHandle_ && handle_) {
-    DestroyWindow(handle_);
+  if (own_) {
+    DestroyWindow(own_);
     UnregisterClassW(className_.c_str(), ModuleInstance());
   }
   handle_ = nullptr;
-  ownsHandle_ = false;
+  own_ = nullptr;
   mainForm_ = nullptr;
+  idle_.clear();
 }
 
-void Application::SetHandle(HWND hwnd) noexcept {
-  if (ownsHandle_ && handle_ && handle_ != hwnd) {
-    DestroyWindow(handle_);
-    UnregisterClassW(className_.c_str(), ModuleInstance());
-  }
-  handle_ = hwnd;
-  ownsHandle_ = false;
+HWND Application::ReplaceHandle(HWND host) noexcept {
+  const HWND saved = handle_;
+  handle_ = host;
+  return saved;
+}
+
+void Application::RestoreHandle(HWND saved) noexcept {
+  if (saved == nullptr || saved == reinterpret_cast<HWND>(-1)) return;
+  handle_ = saved;
 }
 
 void Application::SetTitle(std::wstring_view title) {
   title_ = title;
-  if (handle_ && ownsHandle_) SetWindowTextW(handle_, title_.c_str());
+  if (own_) SetWindowTextW(own_, title_.c_str());
 }
 
 LRESULT CALLBACK Application::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
@@ -109,6 +112,7 @@ void Application::Run() {
   if (mainForm_ && mainForm_->Handle()) mainForm_->Show();
   MSG msg;
   while (!terminated_) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) Idle();
     const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0) {
       terminated_ = true;
@@ -152,6 +156,25 @@ bool Application::PreTranslate(MSG& msg) {
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);
   if (auto* form = dynamic_cast<Form*>(Control::FromHandle(root))) return form->PreTranslate(msg);
   return false;
+}
+
+void Application::AddIdleHandler(const void* key, std::function<void()> handler) {
+  RemoveIdleHandler(key);
+  idle_.emplace_back(key, std::move(handler));
+}
+
+void Application::RemoveIdleHandler(const void* key) noexcept {
+  std::erase_if(idle_, [key](const auto& entry) { return entry.first == key; });
+}
+
+void Application::Idle() noexcept {
+  // A handler may add or remove handlers: walk a copy.
+  const auto handlers = idle_;
+  for (const auto& entry : handlers)
+    Guard(L"Application.Idle", 0, [&] {
+      entry.second();
+      return 0;
+    });
 }
 
 void Application::Minimize() {

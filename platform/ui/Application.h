@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -21,9 +23,13 @@ class Application {
   // Destroys the application window when this module created it.
   void Finalize() noexcept;
 
+  // The module's owner window: the owner of its forms, dialogs and message boxes.
   HWND Handle() const noexcept { return handle_; }
-  // A plug-in takes its host's application window instead of its own.
-  void SetHandle(HWND hwnd) noexcept;
+  // A page's Initialize hands the module's windows to its host's window and keeps the handle this
+  // returns; its Release gives that back with RestoreHandle. The module's own window stays alive.
+  HWND ReplaceHandle(HWND host) noexcept;
+  // Back to a handle that ReplaceHandle returned; nothing for 0 or -1 (none was saved).
+  void RestoreHandle(HWND saved) noexcept;
 
   void SetTitle(std::wstring_view title);
   const std::wstring& Title() const noexcept { return title_; }
@@ -44,6 +50,12 @@ class Application {
     accelTarget_ = target;
   }
 
+  // Work for the moments when the module's message loops find no message waiting (the update pass
+  // of action lists). The key removes it again.
+  void AddIdleHandler(const void* key, std::function<void()> handler);
+  void RemoveIdleHandler(const void* key) noexcept;
+  void Idle() noexcept;
+
   void Minimize();
   void Restore();
 
@@ -59,13 +71,14 @@ class Application {
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
   HWND handle_ = nullptr;
-  bool ownsHandle_ = false;
+  HWND own_ = nullptr;  // the window this module created
   bool terminated_ = false;
   std::wstring title_;
   std::wstring className_;
   Form* mainForm_ = nullptr;
   HACCEL accel_ = nullptr;
   HWND accelTarget_ = nullptr;
+  std::vector<std::pair<const void*, std::function<void()>>> idle_;
 };
 
 }  // namespace ui

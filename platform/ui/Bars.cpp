@@ -50,7 +50,8 @@ int ProgressBar::Position() const { return static_cast<int>(SendMessageW(Handle(
 
 void ToolBar::Create(const CreateArgs& args) {
   CreateNative(TOOLBARCLASSNAMEW, args.parent,
-               WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NODIVIDER | CCS_NORESIZE | CCS_NOPARENTALIGN,
+               WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NORESIZE |
+                   CCS_NOPARENTALIGN,
                0, args.bounds);
   SendMessageW(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   SendMessageW(Handle(), TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
@@ -73,7 +74,33 @@ void ToolBar::SetButtonEnabled(int command, bool enabled) {
 void ToolBar::SetButtonVisible(int command, bool visible) {
   SendMessageW(Handle(), TB_HIDEBUTTON, command, MAKELPARAM(!visible, 0));
 }
+void ToolBar::SetButtonChecked(int command, bool checked) {
+  SendMessageW(Handle(), TB_CHECKBUTTON, command, MAKELPARAM(checked, 0));
+}
+void ToolBar::SetButtonText(int command, std::wstring_view text) {
+  std::wstring copy(text);
+  TBBUTTONINFOW info{sizeof(info), TBIF_TEXT};
+  info.pszText = copy.data();
+  SendMessageW(Handle(), TB_SETBUTTONINFOW, command, reinterpret_cast<LPARAM>(&info));
+}
+bool ToolBar::ButtonEnabled(int command) const { return SendMessageW(Handle(), TB_ISBUTTONENABLED, command, 0) != 0; }
+bool ToolBar::ButtonVisible(int command) const { return SendMessageW(Handle(), TB_ISBUTTONHIDDEN, command, 0) == 0; }
+bool ToolBar::ButtonChecked(int command) const { return SendMessageW(Handle(), TB_ISBUTTONCHECKED, command, 0) != 0; }
+std::wstring ToolBar::ButtonText(int command) const {
+  wchar_t text[260] = {};
+  TBBUTTONINFOW info{sizeof(info), TBIF_TEXT};
+  info.pszText = text;
+  info.cchText = 260;
+  SendMessageW(Handle(), TB_GETBUTTONINFOW, command, reinterpret_cast<LPARAM>(&info));
+  return text;
+}
 void ToolBar::SetImages(HIMAGELIST images) { SendMessageW(Handle(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images)); }
+void ToolBar::SetDoubleBuffered(bool on) {
+  Control::SetDoubleBuffered(on);
+  const auto ex = static_cast<DWORD>(SendMessageW(Handle(), TB_GETEXTENDEDSTYLE, 0, 0));
+  SendMessageW(Handle(), TB_SETEXTENDEDSTYLE, 0, on ? ex | TBSTYLE_EX_DOUBLEBUFFER : ex & ~TBSTYLE_EX_DOUBLEBUFFER);
+}
+
 void ToolBar::SetGradient(bool on) {
   gradient_ = on;
   Invalidate(true);
@@ -86,6 +113,15 @@ bool ToolBar::OnCommand(WORD, WORD id) {
 }
 
 bool ToolBar::OnNotify(NMHDR* hdr, LRESULT& result) {
+  if (hdr->code == TBN_GETINFOTIPW) {
+    if (!onGetTip) return false;
+    auto* info = reinterpret_cast<NMTBGETINFOTIPW*>(hdr);
+    std::wstring tip;
+    onGetTip(info->iItem, tip);
+    if (tip.empty() || !info->pszText || info->cchTextMax <= 0) return false;
+    lstrcpynW(info->pszText, tip.c_str(), info->cchTextMax);
+    return true;
+  }
   if (hdr->code != NM_CUSTOMDRAW || !gradient_) return false;
   auto* cd = reinterpret_cast<NMTBCUSTOMDRAW*>(hdr);
   const ThemeStyle& s = ActiveStyle();

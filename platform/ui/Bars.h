@@ -56,12 +56,21 @@ class ToolBar : public Control {
   int ButtonCount() const;
   void SetButtonEnabled(int command, bool enabled);
   void SetButtonVisible(int command, bool visible);
+  void SetButtonChecked(int command, bool checked);
+  void SetButtonText(int command, std::wstring_view text);
+  bool ButtonEnabled(int command) const;
+  bool ButtonVisible(int command) const;
+  bool ButtonChecked(int command) const;
+  std::wstring ButtonText(int command) const;
   void SetImages(HIMAGELIST images);
   // The house look: the style's gradient behind the buttons and its selection colours.
   void SetGradient(bool on);
   bool Gradient() const noexcept { return gradient_; }
+  void SetDoubleBuffered(bool on) override;
 
   std::function<void(int command)> onClick;
+  // The tooltip of a button; empty leaves the toolbar's own (the button text).
+  std::function<void(int command, std::wstring& tip)> onGetTip;
 
   bool OnCommand(WORD code, WORD id) override;
   bool OnNotify(NMHDR* hdr, LRESULT& result) override;

@@ -323,16 +323,48 @@ void Control::SetFocus() {
 }
 bool Control::Focused() const { return hwnd_ && GetFocus() == hwnd_; }
 
+void Control::SetDoubleBuffered(bool on) {
+  doubleBuffered_ = on;
+  Invalidate();
+}
+
+void Control::PaintWindow(const std::function<void(HDC dc, const RECT& area)>& paint) {
+  PaintScope ps(Handle());
+  if (!doubleBuffered_ || IsRectEmpty(&ps.area())) {
+    paint(ps.dc(), ps.area());
+    return;
+  }
+  BufferedPaint buffer(ps.dc(), ps.area());
+  paint(buffer.dc(), ps.area());
+}
+
 bool Control::HandleSurface(UINT msg, WPARAM wp, LPARAM lp, const std::function<void(PaintEvent&)>& onPaint,
                             COLORREF color, HBRUSH brush, LRESULT& result) {
   switch (msg) {
+    case WM_ERASEBKGND: {
+      // A buffered paint handler draws the background into its buffer; erasing the window as
+      // well would show the bare background for a moment: the flicker buffering avoids.
+      if (!(doubleBuffered_ && onPaint)) {
+        RECT client;
+        GetClientRect(Handle(), &client);
+        EraseBackground(reinterpret_cast<HDC>(wp), client);
+      }
+      result = 1;
+      return true;
+    }
     case WM_PAINT: {
       if (!onPaint) return false;
-      PaintScope ps(Handle());
-      Canvas canvas(ps.dc());
-      canvas.SetFont(Font());
-      PaintEvent e{canvas, ps.area()};
-      onPaint(e);
+      PaintWindow([&](HDC dc, const RECT& area) {
+        if (doubleBuffered_) {
+          RECT client;
+          GetClientRect(Handle(), &client);
+          EraseBackground(dc, client);
+        }
+        Canvas canvas(dc);
+        canvas.SetFont(Font());
+        PaintEvent e{canvas, area};
+        onPaint(e);
+      });
       result = 0;
       return true;
     }

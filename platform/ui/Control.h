@@ -75,6 +75,11 @@ class Control {
   bool Focused() const;
   // Destroys the window now when it still exists.
   void Destroy();
+  // Double buffering: list, tree and toolbar use their own buffered-paint styles, and windows this
+  // layer paints itself paint into a memory bitmap that is copied in one step. Other native
+  // controls have no such style and paint as they do.
+  virtual void SetDoubleBuffered(bool on);
+  bool DoubleBuffered() const noexcept { return doubleBuffered_; }
 
   std::function<void(MouseEvent&)> onMouseDown;
   std::function<void(MouseEvent&)> onMouseUp;
@@ -114,7 +119,11 @@ class Control {
   // and with the colour requests of labels, check boxes and group boxes (they sit on its colour).
   bool HandleSurface(UINT msg, WPARAM wp, LPARAM lp, const std::function<void(PaintEvent&)>& onPaint,
                      COLORREF color, HBRUSH brush, LRESULT& result);
-
+  // The background of a container (WM_ERASEBKGND); painted inside the buffer when double buffered.
+  virtual void EraseBackground(HDC dc, const RECT& client) {}
+  // Runs a WM_PAINT: paint gets the DC to draw on and the area to update, in client coordinates;
+  // when double buffered that DC is a memory DC copied to the window at the end.
+  void PaintWindow(const std::function<void(HDC dc, const RECT& area)>& paint);
 
  public:
   // The class procedure of the layer's own windows.
@@ -127,7 +136,29 @@ class Control {
 
   HWND hwnd_ = nullptr;
   bool native_ = false;
+  bool doubleBuffered_ = false;
   HFONT font_ = nullptr;  // custom windows keep WM_SETFONT themselves
+};
+
+// A non-owning reference to a wrapper that may be destroyed first (helpers attached to a list or
+// tree). It keeps the window handle and gives the wrapper back only while that window exists and
+// still belongs to the same wrapper, so a helper never dereferences a destroyed control.
+template <typename T>
+class ControlRef {
+ public:
+  ControlRef() = default;
+  explicit ControlRef(T* control) noexcept
+      : hwnd_(control ? control->Handle() : nullptr), control_(control), base_(control) {}
+  T* get() const noexcept {
+    if (!hwnd_ || !IsWindow(hwnd_) || Control::FromHandle(hwnd_) != base_) return nullptr;
+    return control_;
+  }
+  HWND Handle() const noexcept { return hwnd_; }
+
+ private:
+  HWND hwnd_ = nullptr;
+  T* control_ = nullptr;
+  const Control* base_ = nullptr;
 };
 
 // A fresh id for a child control (ids are never 0, IDOK or IDCANCEL).

@@ -43,6 +43,8 @@ HFONT MenuFont() {
   return gMenu.get();
 }
 
+void SetMenuFont(std::wstring_view face, int points) { gMenu = MakeFont(face, points); }
+
 void ReleaseFonts() noexcept {
   gDefault.reset();
   gBold.reset();

@@ -12,8 +12,9 @@ namespace ui {
 HFONT DefaultFont();
 // The same, bold (group boxes).
 HFONT BoldFont();
-// The menu font of the style.
+// The font popup menus are drawn with: the style's menu font unless SetMenuFont chose another.
 HFONT MenuFont();
+void SetMenuFont(std::wstring_view face, int points);
 // A font of the given face and point size at the screen's resolution.
 base::UniqueFont MakeFont(std::wstring_view face, int points, bool bold = false);
 // Drops the cached fonts so that the next call builds them from the style in force.

@@ -4,6 +4,7 @@
 #include "Button.h"
 #include "Canvas.h"
 #include "Gdi.h"
+#include "TestSeams.h"
 #include "ThemeStyle.h"
 
 namespace ui {
@@ -59,6 +60,11 @@ int Form::ShowModal() {
   MSG msg;
   HWND self = Handle();
   while (modalResult_ == mrNone && IsWindow(self) && Handle()) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      Application::Instance().Idle();
+      // Nothing waits: the moment a user would act, so a test's answer acts now.
+      if (TestSeams* seams = TestSeams::Active(); seams && seams->ModalIdle(*this)) continue;
+    }
     const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0) {
       // Leave the quit request to the outer loop.
@@ -76,7 +82,9 @@ int Form::ShowModal() {
   if (ownerEnabled) EnableWindow(owner, TRUE);
   if (Handle()) Hide();
   modal_ = false;
-  return modalResult_ == mrNone ? mrCancel : modalResult_;
+  const int result = modalResult_ == mrNone ? mrCancel : modalResult_;
+  if (TestSeams* seams = TestSeams::Active()) seams->ModalEnded(*this, result);
+  return result;
 }
 
 void Form::SetClientSize(int width, int height) {
@@ -128,20 +136,14 @@ bool Form::PreTranslate(MSG& msg) {
   return Handle() && IsDialogMessageW(Handle(), &msg);
 }
 
-void Form::PaintBackground(HDC dc, const RECT& rc) {
+void Form::EraseBackground(HDC dc, const RECT& client) {
   Canvas canvas(dc);
-  canvas.FillRect(rc, color_);
+  canvas.FillRect(client, color_);
 }
 
 LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT r = 0; HandleSurface(msg, wp, lp, onPaint, color_, brush_.get(), r)) return r;
   switch (msg) {
-    case WM_ERASEBKGND: {
-      RECT rc;
-      GetClientRect(Handle(), &rc);
-      PaintBackground(reinterpret_cast<HDC>(wp), rc);
-      return 1;
-    }
     case WM_CLOSE: {
       CloseEvent e;
       if (onCloseQuery) onCloseQuery(e);

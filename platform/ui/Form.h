@@ -92,10 +92,9 @@ class Form : public Control {
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  void EraseBackground(HDC dc, const RECT& client) override;
 
  private:
-  void PaintBackground(HDC dc, const RECT& rc);
-
   COLORREF color_ = 0;
   bool modal_ = false;
   bool keyPreview_ = false;

@@ -1,5 +1,7 @@
 #include "ListView.h"
 
+#include <algorithm>
+
 #include "Guard.h"
 
 namespace ui {
@@ -23,16 +25,47 @@ void ListView::Create(const CreateArgs& args) {
 }
 
 int ListView::AddColumn(std::wstring_view caption, int width, int align) {
+  return InsertColumn(ColumnCount(), caption, width, align);
+}
+
+int ListView::InsertColumn(int column, std::wstring_view caption, int width, int align, int id) {
+  const int count = ColumnCount();
+  column = std::clamp(column, 0, count);
   std::wstring text(caption);
   LVCOLUMNW col{};
   col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
   col.fmt = align;
   col.cx = width;
   col.pszText = text.data();
-  return static_cast<int>(SendMessageW(Handle(), LVM_INSERTCOLUMNW, ColumnCount(), reinterpret_cast<LPARAM>(&col)));
+  const int index = static_cast<int>(SendMessageW(Handle(), LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&col)));
+  if (index < 0) return -1;
+  // Columns inserted by messages from elsewhere get their index as id, so the table matches again.
+  if (static_cast<int>(columnIds_.size()) != count) {
+    columnIds_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) columnIds_[static_cast<size_t>(i)] = i;
+  }
+  columnIds_.insert(columnIds_.begin() + index, id >= 0 ? id : index);
+  return index;
 }
 
-void ListView::DeleteColumn(int column) { SendMessageW(Handle(), LVM_DELETECOLUMN, column, 0); }
+void ListView::DeleteColumn(int column) {
+  if (!SendMessageW(Handle(), LVM_DELETECOLUMN, column, 0)) return;
+  if (column >= 0 && column < static_cast<int>(columnIds_.size())) columnIds_.erase(columnIds_.begin() + column);
+}
+
+int ListView::ColumnId(int column) const {
+  if (column >= 0 && column < static_cast<int>(columnIds_.size()) &&
+      static_cast<int>(columnIds_.size()) == ColumnCount())
+    return columnIds_[static_cast<size_t>(column)];
+  return column;
+}
+
+int ListView::ColumnOfId(int id) const {
+  const int count = ColumnCount();
+  for (int i = 0; i < count; ++i)
+    if (ColumnId(i) == id) return i;
+  return -1;
+}
 
 void ListView::SetColumnWidth(int column, int width) { SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, column, width); }
 
@@ -110,7 +143,38 @@ void ListView::Clear() {
   itemData_.clear();
 }
 int ListView::ItemCount() const { return Handle() ? static_cast<int>(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)) : 0; }
-void ListView::SetVirtualCount(int count, DWORD flags) { SendMessageW(Handle(), LVM_SETITEMCOUNT, count, flags); }
+void ListView::SetVirtualCount(int count, DWORD flags) {
+  count = std::max(count, 0);
+  if (!OwnerData()) {
+    SendMessageW(Handle(), LVM_SETITEMCOUNT, count, flags);
+    return;
+  }
+  const int top = TopIndex();
+  const int focused = FocusedItem();
+  std::vector<int> selected;
+  for (int i = NextSelected(-1); i >= 0 && i < count; i = NextSelected(i)) selected.push_back(i);
+  SendMessageW(Handle(), LVM_SETITEMCOUNT, count, flags);
+  // Not every version of the control keeps an owner-data selection through a count change: put
+  // back the rows that the new count still holds.
+  if (SelectedCount() != static_cast<int>(selected.size())) {
+    for (int i = NextSelected(-1); i >= 0; i = NextSelected(i)) SetSelected(i, false);
+    for (int i : selected) SetSelected(i, true);
+  }
+  if (focused >= 0 && focused < count && FocusedItem() != focused) SetFocusedItem(focused);
+  if (count > 0) KeepTopRow(top);
+}
+
+void ListView::KeepTopRow(int top) {
+  const int count = ItemCount();
+  const int target = std::max(0, std::min(top, count - VisibleRowCount()));
+  const int now = TopIndex();
+  if (now == target) return;
+  const RECT row = ItemRect(now, LVIR_BOUNDS);
+  const int height = row.bottom - row.top;
+  if (height > 0) Scroll(0, (target - now) * height);
+}
+
+int ListView::VisibleRowCount() const { return static_cast<int>(SendMessageW(Handle(), LVM_GETCOUNTPERPAGE, 0, 0)); }
 
 RECT ListView::ItemRect(int item, int code) const {
   RECT rc{};
@@ -197,6 +261,24 @@ int ListView::NextSelected(int after) const {
   return static_cast<int>(SendMessageW(Handle(), LVM_GETNEXTITEM, after, LVNI_SELECTED));
 }
 
+// Item -1 sets the state of every row at once, also in a virtual list.
+void ListView::SelectAll() {
+  BeginUpdate();
+  SetSelected(-1, true);
+  EndUpdate();
+}
+
+int ListView::FocusedItem() const {
+  return static_cast<int>(SendMessageW(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+void ListView::SetFocusedItem(int item) {
+  LVITEMW lvi{};
+  lvi.stateMask = LVIS_FOCUSED;
+  lvi.state = LVIS_FOCUSED;
+  SendMessageW(Handle(), LVM_SETITEMSTATE, item, reinterpret_cast<LPARAM>(&lvi));
+}
+
 void ListView::SetChecked(int item, bool checked) {
   LVITEMW lvi{};
   lvi.stateMask = LVIS_STATEIMAGEMASK;
@@ -222,6 +304,57 @@ DWORD ListView::ExtendedStyle() const {
   return static_cast<DWORD>(SendMessageW(Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
 }
 
+void ListView::SetDoubleBuffered(bool on) {
+  Control::SetDoubleBuffered(on);
+  SetExtendedStyle(LVS_EX_DOUBLEBUFFER, on ? LVS_EX_DOUBLEBUFFER : 0);
+}
+
+bool ListView::OwnerData() const { return Handle() && (GetWindowLongW(Handle(), GWL_STYLE) & LVS_OWNERDATA); }
+
+// Ctrl+A selects every row of a multi-select list; the control itself has no such key.
+LRESULT ListView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  const bool multiSelect = !(GetWindowLongW(Handle(), GWL_STYLE) & LVS_SINGLESEL);
+  if (msg == WM_KEYDOWN && wp == 'A' && multiSelect && (GetKeyState(VK_CONTROL) & 0x8000) &&
+      !(GetKeyState(VK_MENU) & 0x8000)) {
+    KeyEvent e{wp};
+    if (onKeyDown) onKeyDown(e);
+    if (!e.handled) SelectAll();
+    return 0;
+  }
+  // The character Ctrl+A makes would start the list's type-ahead search.
+  if (msg == WM_CHAR && wp == 1 && multiSelect) return 0;
+  return Control::HandleMessage(msg, wp, lp);
+}
+
+// Native drawing with the page's colours and fonts: the row's answer first, then each cell's.
+bool ListView::CellStyleDraw(NMLVCUSTOMDRAW* cd, LRESULT& result) {
+  switch (cd->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      result = CDRF_NOTIFYITEMDRAW;
+      return true;
+    case CDDS_ITEMPREPAINT:
+      result = CDRF_NOTIFYSUBITEMDRAW;
+      return true;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+      const int item = static_cast<int>(cd->nmcd.dwItemSpec);
+      ListCellStyleEvent row{item, -1, -1, Selected(item)};
+      onGetCellStyle(row);
+      ListCellStyleEvent cell = row;
+      cell.column = cd->iSubItem;
+      cell.columnId = ColumnId(cd->iSubItem);
+      onGetCellStyle(cell);
+      cd->clrText = cell.textColor;
+      cd->clrTextBk = cell.backColor;
+      // The font stays selected for the next cells: each cell selects its own or the list's.
+      SelectObject(cd->nmcd.hdc, cell.font ? cell.font : Font());
+      result = CDRF_NEWFONT;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 bool ListView::OnNotify(NMHDR* hdr, LRESULT& result) {
   switch (hdr->code) {
     case LVN_ITEMCHANGED: {
@@ -232,23 +365,32 @@ bool ListView::OnNotify(NMHDR* hdr, LRESULT& result) {
       return true;
     }
     case NM_CUSTOMDRAW: {
-      if (!onCustomDraw) return false;
-      ListCustomDrawEvent e{reinterpret_cast<NMLVCUSTOMDRAW*>(hdr)};
-      onCustomDraw(e);
-      if (!e.handled) return false;
-      result = e.result;
-      return true;
+      auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(hdr);
+      if (onCustomDraw) {
+        ListCustomDrawEvent e{cd};
+        onCustomDraw(e);
+        if (e.handled) {
+          result = e.result;
+          return true;
+        }
+      }
+      return onGetCellStyle && CellStyleDraw(cd, result);
     }
     case LVN_GETDISPINFOW: {
-      if (!onGetText) return false;
+      if (!onGetDispInfo) return false;
       auto* di = reinterpret_cast<NMLVDISPINFOW*>(hdr);
-      if (!(di->item.mask & LVIF_TEXT) || !di->item.pszText || di->item.cchTextMax <= 0) return true;
-      ListGetTextEvent e{di->item.iItem, di->item.iSubItem};
-      onGetText(e);
-      // Copy with truncation to the buffer the list gave; never past it.
-      const size_t n = std::min(e.text.size(), static_cast<size_t>(di->item.cchTextMax - 1));
-      e.text.copy(di->item.pszText, n);
-      di->item.pszText[n] = 0;
+      const bool wantText = (di->item.mask & LVIF_TEXT) && di->item.pszText && di->item.cchTextMax > 0;
+      const bool wantImage = di->item.mask & LVIF_IMAGE;
+      if (!wantText && !wantImage) return true;
+      ListGetDispInfoEvent e{di->item.iItem, di->item.iSubItem, ColumnId(di->item.iSubItem), wantText, wantImage};
+      onGetDispInfo(e);
+      if (wantText) {
+        // Copy with truncation to the buffer the list gave; never past it.
+        const size_t n = std::min(e.text.size(), static_cast<size_t>(di->item.cchTextMax - 1));
+        e.text.copy(di->item.pszText, n);
+        di->item.pszText[n] = 0;
+      }
+      if (wantImage) di->item.iImage = e.image;
       return true;
     }
     case LVN_DELETEITEM:

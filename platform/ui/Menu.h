@@ -1,6 +1,6 @@
 #pragma once
-// Popup menus built from a table and shown with TrackPopupMenu(TPM_RETURNCMD); image lists; and
-// timers that own a message-only window each, so that a tick never reaches a destroyed timer.
+// Popup menus built from a table and shown with TrackPopupMenu(TPM_RETURNCMD), and timers that
+// own a message-only window each, so that a tick never reaches a destroyed timer.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Control.h"
-#include "Picture.h"
+#include "ImageList.h"
 
 namespace ui {
 
@@ -25,32 +25,12 @@ class PopupMenu {
  public:
   std::vector<MenuItem> items;
   // Shows the menu at a screen point; returns the chosen command, or 0 when cancelled.
-  int Show(HWND owner, POINT screen) const;
+  int Show(HWND owner, POINT screen);
+  // Runs before the menu is built, so its items can follow the state of the moment.
+  std::function<void(PopupMenu&)> onPopup;
   std::function<void(int command)> onCommand;
   // Show, then onCommand for a chosen item.
-  void Popup(HWND owner, POINT screen) const;
-};
-
-class ImageList {
- public:
-  ImageList() = default;
-  ImageList(int width, int height) { Create(width, height); }
-  ~ImageList();
-  ImageList(const ImageList&) = delete;
-  ImageList& operator=(const ImageList&) = delete;
-
-  void Create(int width, int height);
-  // Adds a picture of the list's size; the transparent colour of the picture becomes the mask.
-  int Add(const Picture& picture);
-  int Count() const;
-  HIMAGELIST Handle() const noexcept { return list_; }
-  int Width() const noexcept { return width_; }
-  int Height() const noexcept { return height_; }
-
- private:
-  HIMAGELIST list_ = nullptr;
-  int width_ = 0;
-  int height_ = 0;
+  void Popup(HWND owner, POINT screen);
 };
 
 class Timer {
@@ -82,6 +62,7 @@ class Timer {
     Timer& owner_;
   };
   void Apply();
+  void Tick();
   Window window_{*this};
   UINT interval_ = 1000;
   bool enabled_ = false;

@@ -21,17 +21,15 @@ void Panel::SetColor(COLORREF color) {
   Invalidate(true);
 }
 
+void Panel::EraseBackground(HDC dc, const RECT& client) {
+  Canvas canvas(dc);
+  canvas.FillRect(client, color_);
+  if (border_) canvas.FrameRect(client, ActiveStyle().ListGridColor);
+}
+
 LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT r = 0; HandleSurface(msg, wp, lp, onPaint, color_, brush_.get(), r)) return r;
   switch (msg) {
-    case WM_ERASEBKGND: {
-      RECT rc;
-      GetClientRect(Handle(), &rc);
-      Canvas canvas(reinterpret_cast<HDC>(wp));
-      canvas.FillRect(rc, color_);
-      if (border_) canvas.FrameRect(rc, ActiveStyle().ListGridColor);
-      return 1;
-    }
     case WM_SIZE:
       if (onResize) onResize();
       break;

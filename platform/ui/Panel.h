@@ -29,6 +29,7 @@ class Panel : public Control {
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  void EraseBackground(HDC dc, const RECT& client) override;
 
  private:
   COLORREF color_ = 0;

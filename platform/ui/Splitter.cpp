@@ -24,19 +24,19 @@ LRESULT Splitter::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PaintScope ps(Handle());
-      Canvas canvas(ps.dc());
-      if (onPaint) {
-        PaintEvent e{canvas, ps.area()};
-        onPaint(e);
-      } else {
-        RECT rc;
-        GetClientRect(Handle(), &rc);
-        canvas.FillRect(rc, color_);
-      }
+    case WM_PAINT:
+      PaintWindow([&](HDC dc, const RECT& area) {
+        Canvas canvas(dc);
+        if (onPaint) {
+          PaintEvent e{canvas, area};
+          onPaint(e);
+        } else {
+          RECT rc;
+          GetClientRect(Handle(), &rc);
+          canvas.FillRect(rc, color_);
+        }
+      });
       return 0;
-    }
     case WM_SETCURSOR:
       SetCursor(LoadCursorW(nullptr, vertical_ ? IDC_SIZEWE : IDC_SIZENS));
       return TRUE;

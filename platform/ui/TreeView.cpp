@@ -1,5 +1,7 @@
 #include "TreeView.h"
 
+#include "Gdi.h"
+
 namespace ui {
 
 void TreeView::Create(const CreateArgs& args) {
@@ -104,5 +106,29 @@ bool TreeView::OnNotify(NMHDR* hdr, LRESULT& result) {
     default: return false;
   }
 }
+
+void TreeView::SetDoubleBuffered(bool on) {
+  Control::SetDoubleBuffered(on);
+  SendMessageW(Handle(), TVM_SETEXTENDEDSTYLE, TVS_EX_DOUBLEBUFFER, on ? TVS_EX_DOUBLEBUFFER : 0);
+  // Older tree controls do not know the style; they still paint into a DC handed to WM_PAINT.
+  selfBuffered_ = on && !(ExtendedStyle() & TVS_EX_DOUBLEBUFFER);
+}
+
+LRESULT TreeView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (selfBuffered_) {
+    if (msg == WM_ERASEBKGND) return 1;  // erased inside the buffer
+    if (msg == WM_PAINT && !wp) {
+      PaintScope ps(Handle());
+      if (IsRectEmpty(&ps.area())) return 0;
+      BufferedPaint buffer(ps.dc(), ps.area());
+      DefaultProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(buffer.dc()), 0);
+      DefaultProc(WM_PAINT, reinterpret_cast<WPARAM>(buffer.dc()), 0);
+      return 0;
+    }
+  }
+  return Control::HandleMessage(msg, wp, lp);
+}
+
+DWORD TreeView::ExtendedStyle() const { return static_cast<DWORD>(SendMessageW(Handle(), TVM_GETEXTENDEDSTYLE, 0, 0)); }
 
 }  // namespace ui

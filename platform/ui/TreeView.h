@@ -45,6 +45,8 @@ class TreeView : public Control {
   HTREEITEM NodeAt(POINT client) const;
   int Level(HTREEITEM node) const;  // 0 for top-level nodes
   void SetItemHeight(int height);
+  void SetDoubleBuffered(bool on) override;
+  DWORD ExtendedStyle() const;
   // Stops and restarts painting around a batch of changes.
   void BeginUpdate();
   void EndUpdate();
@@ -54,8 +56,12 @@ class TreeView : public Control {
 
   bool OnNotify(NMHDR* hdr, LRESULT& result) override;
 
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
  private:
   int updateDepth_ = 0;
+  bool selfBuffered_ = false;  // the control ignores TVS_EX_DOUBLEBUFFER: the wrapper buffers
 };
 
 }  // namespace ui

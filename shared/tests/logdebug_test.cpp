@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +14,7 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +149,30 @@ TEST_F(LogDebugTest, SetLogPathAddsTheBackslash) {
   EXPECT_EQ(base::ExtractFilePath(file), dir_.wstring() + L"\\sub\\");
   EXPECT_TRUE(base::StartsText(L"shared_logdebug_test2", base::ExtractFileName(file)));
   EXPECT_EQ(base::ExtractFileExt(file), L".log");
+}
+
+// While one thread waits for a writer of another process (here: another thread holding the
+// folder's named mutex), the module's other threads still reach the logger; the waiting line is
+// written once the mutex is free.
+TEST_F(LogDebugTest, WaitingForTheCrossProcessLockDoesNotBlockOtherThreads) {
+  Trace2File(L"folder made");
+  base::UniqueHandle held(CreateMutexW(nullptr, TRUE, TLogDebug::LogMutexName(dir_.wstring()).c_str()));
+  ASSERT_TRUE(held);
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    Trace2File(L"after the wait");
+    written = true;
+  });
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 300) {
+    EXPECT_EQ(log().LogPath(), dir_.wstring() + L"\\");
+    ASSERT_FALSE(written) << "the other thread was held up until the writer gave up waiting";
+  }
+  ReleaseMutex(held.get());
+  writer.join();
+  const std::vector<std::string> lines = FileLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(MessageOf(lines.back()), "after the wait");
 }
 
 // Two plug-in libraries and the host append to one daily file at the same time:

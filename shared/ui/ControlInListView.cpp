@@ -29,8 +29,8 @@ TControlInListView::TControlInListView(ui::ListView& list, int subItem, TControl
 }
 
 TControlInListView::~TControlInListView() {
-  if (FHooked && FListView->Handle())
-    RemoveWindowSubclass(FListView->Handle(), &WindowProc, reinterpret_cast<UINT_PTR>(this));
+  // FHooked drops at the list's WM_NCDESTROY, so a handle of a list that is gone is never touched.
+  if (FHooked) RemoveWindowSubclass(FListView.Handle(), &WindowProc, reinterpret_cast<UINT_PTR>(this));
 }
 
 LRESULT CALLBACK TControlInListView::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
@@ -73,7 +73,8 @@ void TControlInListView::AfterMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& r
 
 std::unique_ptr<ui::Control> TControlInListView::DoNewControl(int item) {
   if (OnNewControl) return OnNewControl(*this, item);
-  return FControlClass ? FControlClass(*FListView, item) : nullptr;
+  ui::ListView* list = FListView.get();
+  return FControlClass && list ? FControlClass(*list, item) : nullptr;
 }
 
 void TControlInListView::DoAfterCreate(int item, ui::Control& control) {
@@ -88,19 +89,20 @@ void TControlInListView::DoVisible(int item, ui::Control& control, bool& visible
   if (OnVisible) OnVisible(*this, item, control, visible);
 }
 
-void TControlInListView::PlaceControl(int item, ui::Control& control) {
-  RECT rc = FListView->SubItemRect(item, FSubItem, LVIR_BOUNDS);
+void TControlInListView::PlaceControl(ui::ListView& list, int item, ui::Control& control) {
+  RECT rc = list.SubItemRect(item, FSubItem, LVIR_BOUNDS);
   DoPosition(item, control, rc);
   control.SetBounds(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
 }
 
-bool TControlInListView::CellVisible(int item) const {
-  const RECT rc = FListView->SubItemRect(item, FSubItem, LVIR_BOUNDS);
-  return rc.top >= FListViewHeaderHeight && rc.top < FListView->ClientHeight();
+bool TControlInListView::CellVisible(ui::ListView& list, int item) const {
+  const RECT rc = list.SubItemRect(item, FSubItem, LVIR_BOUNDS);
+  return rc.top >= FListViewHeaderHeight && rc.top < list.ClientHeight();
 }
 
 ui::Control* TControlInListView::AttachControl(int item) {
-  if (item < 0) return nullptr;
+  ui::ListView* list = FListView.get();
+  if (!list || item < 0) return nullptr;
   if (static_cast<size_t>(item) >= FControlList.size()) FControlList.resize(static_cast<size_t>(item) + 1);
   std::unique_ptr<ui::Control>& slot = FControlList[static_cast<size_t>(item)];
   const bool created = !slot;
@@ -112,22 +114,26 @@ ui::Control* TControlInListView::AttachControl(int item) {
     }
   }
   ui::Control& control = *slot;
-  if (GetParent(control.Handle()) != FListView->Handle()) SetParent(control.Handle(), FListView->Handle());
+  if (GetParent(control.Handle()) != list->Handle()) SetParent(control.Handle(), list->Handle());
   if (created) DoAfterCreate(item, control);
-  PlaceControl(item, control);
-  bool visible = CellVisible(item);
+  PlaceControl(*list, item, control);
+  bool visible = CellVisible(*list, item);
   DoVisible(item, control, visible);
   control.SetVisible(visible);
   return &control;
 }
 
 void TControlInListView::SetControlPosition() {
+  ui::ListView* list = FListView.get();
+  if (!list) return;
   for (size_t i = 0; i < FControlList.size(); ++i)
-    if (FControlList[i] && FControlList[i]->Handle()) PlaceControl(static_cast<int>(i), *FControlList[i]);
+    if (FControlList[i] && FControlList[i]->Handle()) PlaceControl(*list, static_cast<int>(i), *FControlList[i]);
 }
 
 void TControlInListView::SetControlVisible() {
-  const int count = FListView->ItemCount();
+  ui::ListView* list = FListView.get();
+  if (!list) return;
+  const int count = list->ItemCount();
   for (size_t i = 0; i < FControlList.size(); ++i) {
     ui::Control* control = FControlList[i].get();
     if (!control || !control->Handle()) continue;
@@ -135,7 +141,7 @@ void TControlInListView::SetControlVisible() {
       control->SetVisible(false);
       continue;
     }
-    bool visible = CellVisible(static_cast<int>(i));
+    bool visible = CellVisible(*list, static_cast<int>(i));
     if (visible == control->Visible()) continue;
     DoVisible(static_cast<int>(i), *control, visible);
     control->SetVisible(visible);
@@ -161,17 +167,17 @@ void TControlInListView::SetControl(int index, std::unique_ptr<ui::Control> valu
 
 void TControlInListView::ClearItemControls() {
   FControlList.clear();
-  FListView->Clear();
+  if (ui::ListView* list = FListView.get()) list->Clear();
 }
 
 // --- TRestoreSelectItem ---------------------------------------------------------------------
 
-std::wstring TRestoreSelectItem::KeyOf(int item) const {
-  if (FCustomFunc) return FCustomFunc(*FListView, item);
-  std::wstring key = FListView->ItemText(item, 0);
-  const int subItems = FListView->ColumnCount() - 1;
+std::wstring TRestoreSelectItem::KeyOf(ui::ListView& list, int item) const {
+  if (FCustomFunc) return FCustomFunc(list, item);
+  std::wstring key = list.ItemText(item, 0);
+  const int subItems = list.ColumnCount() - 1;
   for (int i = 0; i < 16 && i < subItems; ++i)
-    if (FSaveSubItemSet.test(static_cast<size_t>(i))) key += L"," + FListView->ItemText(item, i + 1);
+    if (FSaveSubItemSet.test(static_cast<size_t>(i))) key += L"," + list.ItemText(item, i + 1);
   return key;
 }
 
@@ -179,30 +185,31 @@ void TRestoreSelectItem::Save(ui::ListView& list, TSubItemIndexSet subItems) {
   FSaveCaptions.Clear();
   FSaveCaptions.SetSorted(true);
   FSaveCaptions.SetDuplicates(TDuplicates::dupIgnore);
-  FListView = &list;
+  FListView = ui::ControlRef<ui::ListView>(&list);
   FSaveSubItemSet = subItems;
   FCustomFunc = nullptr;
-  for (int i = list.NextSelected(-1); i >= 0; i = list.NextSelected(i)) FSaveCaptions.Add(KeyOf(i));
+  for (int i = list.NextSelected(-1); i >= 0; i = list.NextSelected(i)) FSaveCaptions.Add(KeyOf(list, i));
 }
 
 void TRestoreSelectItem::Save(ui::ListView& list, TItemToStrFunc customFunc) {
   FSaveCaptions.Clear();
   FSaveCaptions.SetSorted(true);
   FSaveCaptions.SetDuplicates(TDuplicates::dupIgnore);
-  FListView = &list;
+  FListView = ui::ControlRef<ui::ListView>(&list);
   FSaveSubItemSet.reset();
   FCustomFunc = std::move(customFunc);
   if (!FCustomFunc) return;
-  for (int i = list.NextSelected(-1); i >= 0; i = list.NextSelected(i)) FSaveCaptions.Add(KeyOf(i));
+  for (int i = list.NextSelected(-1); i >= 0; i = list.NextSelected(i)) FSaveCaptions.Add(KeyOf(list, i));
 }
 
 void TRestoreSelectItem::Restore() {
-  if (!FListView || !FListView->Handle() || FSaveCaptions.Count() == 0) return;
-  const int count = FListView->ItemCount();
+  ui::ListView* list = FListView.get();
+  if (!list || FSaveCaptions.Count() == 0) return;
+  const int count = list->ItemCount();
   for (int i = 0; i < count && FSaveCaptions.Count() > 0; ++i) {
     int index = 0;
-    if (!FSaveCaptions.Find(KeyOf(i), index)) continue;
-    FListView->SetSelected(i, true);
+    if (!FSaveCaptions.Find(KeyOf(*list, i), index)) continue;
+    list->SetSelected(i, true);
     FSaveCaptions.Delete(index);
   }
 }
@@ -211,6 +218,23 @@ void TRestoreSelectItem::CancelSelected(ui::ListView& list) { TTesselListView::D
 
 // --- TSortWithColumn ------------------------------------------------------------------------
 
+struct TSortWithColumn::ClickLink {
+  TSortWithColumn* sorter;
+  std::function<void(int column)> old;
+};
+
+struct TSortWithColumn::ClickHandler {
+  std::shared_ptr<ClickLink> link;
+  void operator()(int column) const {
+    // A copy: the handlers called may replace the list's handlers and so free this one.
+    const std::shared_ptr<ClickLink> keep = link;
+    if (keep->sorter)
+      keep->sorter->OnColumnClick(column);
+    else if (keep->old)
+      keep->old(column);
+  }
+};
+
 TSortWithColumn::TSortWithColumn(ui::ListView* list, int defaultIndex, bool defaultAscending)
     : FDefaultIndex(defaultIndex),
       FDefaultAscending(defaultAscending),
@@ -218,14 +242,22 @@ TSortWithColumn::TSortWithColumn(ui::ListView* list, int defaultIndex, bool defa
       FCurrentAscending(defaultAscending),
       FOwner(list) {
   if (!list) throw base::Error(L"ListView is null.");
-  FOldColumnClick = list->onColumnClick;
-  list->onColumnClick = [this](int column) { OnColumnClick(column); };
+  FLink = std::make_shared<ClickLink>(ClickLink{this, list->onColumnClick});
+  list->onColumnClick = ClickHandler{FLink};
   HWND hwnd = list->Handle();
   SetWindowLongW(hwnd, GWL_STYLE, GetWindowLongW(hwnd, GWL_STYLE) & ~LVS_NOSORTHEADER);
   Sort();
 }
 
-TSortWithColumn::~TSortWithColumn() { FOwner->onColumnClick = FOldColumnClick; }
+// The old handler goes back only when ours is still the list's handler; when a later handler
+// chains to ours, ours stays in the chain and only passes clicks on.
+TSortWithColumn::~TSortWithColumn() {
+  FLink->sorter = nullptr;
+  ui::ListView* list = FOwner.get();
+  if (!list) return;
+  const auto* installed = list->onColumnClick.target<ClickHandler>();
+  if (installed && installed->link == FLink) list->onColumnClick = FLink->old;
+}
 
 void TSortWithColumn::OnColumnClick(int column) {
   if (column == FCurrentIndex) {
@@ -235,7 +267,7 @@ void TSortWithColumn::OnColumnClick(int column) {
     FCurrentAscending = FDefaultAscending;
   }
   // A copy: the old handler may replace the list's handlers.
-  auto old = FOldColumnClick;
+  auto old = FLink->old;
   Sort();
   if (old) old(column);
 }
@@ -258,13 +290,15 @@ int TSortWithColumn::CompareTexts(const std::wstring& a, const std::wstring& b, 
 }
 
 void TSortWithColumn::Sort() {
-  const int columns = FOwner->ColumnCount();
+  ui::ListView* owner = FOwner.get();
+  if (!owner) return;
+  const int columns = owner->ColumnCount();
   for (int i = 0; i < columns; ++i) SetColumnSort(i, TTesselListView::csNone);
   SetColumnSort(FCurrentIndex, FCurrentAscending ? TTesselListView::csSortUp : TTesselListView::csSortDown);
   // A virtual list keeps its rows in the page's data; only the marks change there.
-  if (GetWindowLongW(FOwner->Handle(), GWL_STYLE) & LVS_OWNERDATA) return;
+  if (GetWindowLongW(owner->Handle(), GWL_STYLE) & LVS_OWNERDATA) return;
 
-  const int count = FOwner->ItemCount();
+  const int count = owner->ItemCount();
   const int column = FCurrentIndex;
   struct Texts {
     std::wstring caption;
@@ -272,15 +306,15 @@ void TSortWithColumn::Sort() {
   };
   std::map<LPARAM, Texts> texts;
   for (int i = 0; i < count; ++i) {
-    Texts t{FOwner->ItemText(i, 0), {}};
-    if (column >= 1 && column < columns) t.text = FOwner->ItemText(i, column);
-    texts[FOwner->ItemKey(i)] = std::move(t);
+    Texts t{owner->ItemText(i, 0), {}};
+    if (column >= 1 && column < columns) t.text = owner->ItemText(i, column);
+    texts[owner->ItemKey(i)] = std::move(t);
   }
   const TDateTime now = Now();
   const bool ascending = FCurrentAscending;
   const bool typed = column >= 0 && static_cast<size_t>(column) < FDataType.size();
   const TDataType type = GetDataType(column);
-  FOwner->SortItems([&](LPARAM ka, LPARAM kb) {
+  owner->SortItems([&](LPARAM ka, LPARAM kb) {
     const Texts& a = texts[ka];
     const Texts& b = texts[kb];
     int result;
@@ -301,10 +335,13 @@ void TSortWithColumn::Sort(int index, bool ascending) {
 }
 
 TSortWithColumn::TColumnSort TSortWithColumn::GetColumnSort(int index) const {
-  return TTesselListView::GetSortArrow(*FOwner, index);
+  ui::ListView* owner = FOwner.get();
+  return owner ? TTesselListView::GetSortArrow(*owner, index) : TTesselListView::csNone;
 }
 
-void TSortWithColumn::SetColumnSort(int index, TColumnSort sort) { TTesselListView::SetSortArrow(*FOwner, index, sort); }
+void TSortWithColumn::SetColumnSort(int index, TColumnSort sort) {
+  if (ui::ListView* owner = FOwner.get()) TTesselListView::SetSortArrow(*owner, index, sort);
+}
 
 TSortWithColumn::TDataType TSortWithColumn::GetDataType(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= FDataType.size()) return dtString;

@@ -46,7 +46,8 @@ class TControlInListView {
   // Frees every control, empties the slots and deletes all items of the list.
   void ClearItemControls();
 
-  ui::ListView& Parent() const { return *FListView; }
+  // The list, or nullptr once its window is gone.
+  ui::ListView* Parent() const { return FListView.get(); }
   int SubItemIndex() const { return FSubItem; }
   int Count() const { return static_cast<int>(FControlList.size()); }
 
@@ -64,10 +65,11 @@ class TControlInListView {
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) noexcept;
   void AfterMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
-  void PlaceControl(int item, ui::Control& control);
-  bool CellVisible(int item) const;
+  void PlaceControl(ui::ListView& list, int item, ui::Control& control);
+  bool CellVisible(ui::ListView& list, int item) const;
 
-  ui::ListView* FListView;
+  // The list may go first: its window handle is checked before every use.
+  ui::ControlRef<ui::ListView> FListView;
   int FSubItem;
   TControlClass FControlClass;
   int FListViewHeaderHeight = 0;
@@ -84,9 +86,9 @@ class TRestoreSelectItem {
   static void CancelSelected(ui::ListView& list);
 
  private:
-  std::wstring KeyOf(int item) const;
+  std::wstring KeyOf(ui::ListView& list, int item) const;
 
-  ui::ListView* FListView = nullptr;
+  ui::ControlRef<ui::ListView> FListView;
   TSubItemIndexSet FSaveSubItemSet;
   TStringList FSaveCaptions;
   TItemToStrFunc FCustomFunc;
@@ -99,7 +101,7 @@ class TSortWithColumn {
 
   // Raises "ListView is null." for a null list.
   TSortWithColumn(ui::ListView* list, int defaultIndex, bool defaultAscending);
-  // Gives the list its previous column-click handler back.
+  // Gives the list its previous column-click handler back (when the list is still there).
   ~TSortWithColumn();
   TSortWithColumn(const TSortWithColumn&) = delete;
   TSortWithColumn& operator=(const TSortWithColumn&) = delete;
@@ -122,12 +124,16 @@ class TSortWithColumn {
 
  private:
   void OnColumnClick(int column);
+  struct ClickLink;
+  struct ClickHandler;
 
   int FDefaultIndex;
   bool FDefaultAscending;
   int FCurrentIndex;
   bool FCurrentAscending;
   std::vector<TDataType> FDataType;
-  ui::ListView* FOwner;
-  std::function<void(int column)> FOldColumnClick;
+  ui::ControlRef<ui::ListView> FOwner;
+  // Shared with the handler installed in the list; it outlives this sorter when a later handler
+  // still chains to it, and then passes clicks on to the old handler only.
+  std::shared_ptr<ClickLink> FLink;
 };

@@ -123,11 +123,9 @@ LRESULT TTesselLabel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      ui::PaintScope ps(Handle());
-      Paint(ps.dc());
+    case WM_PAINT:
+      PaintWindow([this](HDC dc, const RECT&) { Paint(dc); });
       return 0;
-    }
     case WM_SETFONT: {
       const LRESULT r = Control::HandleMessage(msg, wp, lp);
       AdjustBounds();

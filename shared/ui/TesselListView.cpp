@@ -398,22 +398,40 @@ UINT AlignFormat(int align) {
   }
 }
 
+// The page's colours and font of a row (column -1) or cell, from the list's cell-style event.
+ui::ListCellStyleEvent CellStyle(ui::ListView& list, int item, int column, bool selected) {
+  ui::ListCellStyleEvent e{item, column, column < 0 ? -1 : list.ColumnId(column), selected};
+  if (list.onGetCellStyle) list.onGetCellStyle(e);
+  return e;
+}
+
 void DrawRow(ui::ListView& list, int item, HDC dc, TListViewExtraData* extra) {
   RECT bounds = list.ItemRect(item, LVIR_BOUNDS);
   if (IsRectEmpty(&bounds)) {
     Trace(L"TesselCustomDrawItem", base::Error(base::Format(L"no bounds for item %d", item)));
     return;
   }
+  const ui::ThemeStyle& style = ui::ActiveStyle();
+  const bool selected = list.Selected(item);
+  const ui::ListCellStyleEvent row = CellStyle(list, item, -1, selected);
   ui::Canvas canvas(dc);
-  canvas.SetFont(reinterpret_cast<HFONT>(SendMessageW(list.Handle(), WM_GETFONT, 0, 0)));
-  canvas.SetPen(kGridColor);
-  canvas.FillRect(bounds, list.Selected(item) ? kSelectedRowColor : kRowColor);
-  canvas.SetBrushClear(true);
+  const HFONT listFont = reinterpret_cast<HFONT>(SendMessageW(list.Handle(), WM_GETFONT, 0, 0));
+  canvas.SetFont(row.font ? row.font : listFont);
+  canvas.SetPen(style.ListGridColor);
+  COLORREF rowBack = selected ? style.ListSelectedColor : kRowColor;
+  if (row.backColor != CLR_DEFAULT) rowBack = row.backColor;
+  canvas.FillRect(bounds, rowBack);
   constexpr UINT kText = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
-  auto drawText = [&](int column, const std::wstring& text, RECT rc) {
-    COLORREF color = RGB(0, 0, 0);
+  auto drawText = [&](int column, const std::wstring& text, const RECT& cell, RECT rc) {
+    const ui::ListCellStyleEvent e = list.onGetCellStyle ? CellStyle(list, item, column, selected) : row;
+    if (e.backColor != CLR_DEFAULT && e.backColor != rowBack) canvas.FillRect(cell, e.backColor);
+    COLORREF color = e.textColor != CLR_DEFAULT     ? e.textColor
+                     : row.textColor != CLR_DEFAULT ? row.textColor
+                                                    : style.WindowTextColor;
     if (extra && extra->FOnChangeFontColor) extra->FOnChangeFontColor(list, item, column, color);
+    canvas.SetFont(e.font ? e.font : row.font ? row.font : listFont);
     canvas.SetFontColor(color);
+    canvas.SetBrushClear(true);
     canvas.DrawText(text, rc, kText | AlignFormat(list.ColumnAlign(column)));
   };
   const int columns = list.ColumnCount();
@@ -439,9 +457,11 @@ void DrawRow(ui::ListView& list, int item, HDC dc, TListViewExtraData* extra) {
           ImageList_Draw(images, lvi.iImage, dc, textStart, cell.top + 1, ILD_TRANSPARENT);
         textStart += cx + 1;
       }
-      drawText(0, list.ItemText(item, 0), RECT{textStart, cell.top, cell.right, cell.bottom});
+      drawText(0, list.ItemText(item, 0), RECT{textStart, cell.top, cell.right, cell.bottom},
+               RECT{textStart, cell.top, cell.right, cell.bottom});
     } else {
-      drawText(column, list.ItemText(item, column), RECT{cell.left + 1 + 2, cell.top, cell.right + 1 - 2, cell.bottom});
+      drawText(column, list.ItemText(item, column), cell,
+               RECT{cell.left + 1 + 2, cell.top, cell.right + 1 - 2, cell.bottom});
     }
   }
   canvas.SetBrushClear(false);
@@ -459,7 +479,7 @@ void DrawGrid(ui::ListView& list, HDC dc) {
     top += hr.bottom - hr.top;
   }
   ui::Canvas canvas(dc);
-  canvas.SetPen(kGridColor);
+  canvas.SetPen(ui::ActiveStyle().ListGridColor);
   const int count = list.ItemCount();
   const int first = list.TopIndex();
   int x = count > 0 ? list.ItemRect(first, LVIR_BOUNDS).left : -GetScrollPos(list.Handle(), SB_HORZ);

@@ -27,9 +27,7 @@ struct TListViewExtraData {
 using TChangeFontColorEvent = decltype(TListViewExtraData::FOnChangeFontColor);
 using TCheckStateChangedEvent = decltype(TListViewExtraData::FOnCheckStateChanged);
 
-// House colours of lists (COLORREF).
-constexpr COLORREF kGridColor = RGB(0xBB, 0xBB, 0xBB);
-constexpr COLORREF kSelectedRowColor = RGB(0xB7, 0xDB, 0xFF);
+// Rows are white; the grid, selection and text colours come from the active style.
 constexpr COLORREF kRowColor = RGB(0xFF, 0xFF, 0xFF);
 constexpr int kRowHeight = 25;
 constexpr int kHeaderHeight = 25;

@@ -12,6 +12,7 @@
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
 #include "ui/Picture.h"
+#include "ui/ThemeStyle.h"
 
 namespace TTesselTreeView {
 namespace {
@@ -130,23 +131,24 @@ void TesselAdvancedCustomDrawItem(ui::TreeView& tree, ui::TreeCustomDrawEvent& e
       const bool selected = (state & TVIS_SELECTED) || (cd->nmcd.uItemState & CDIS_SELECTED);
       const bool hot = cd->nmcd.uItemState & CDIS_HOT;
       HDC dc = cd->nmcd.hdc;
+      const ui::ThemeStyle& style = ui::ActiveStyle();
       ui::Canvas canvas(dc);
       canvas.SetFont(reinterpret_cast<HFONT>(SendMessageW(tree.Handle(), WM_GETFONT, 0, 0)));
-      canvas.FillRect(row, selected ? kSelectedRowColor : kRowColor);
+      canvas.FillRect(row, selected ? kSelectedRowColor : style.TreeRowColor);
       const int icon = GetIconIndex(tree, node, selected);
       if (icon >= 0 && !gArrows[icon].Empty())
         gArrows[icon].Draw(dc, text.left - 15, row.top + (row.bottom - row.top - kArrowSize) / 2);
       TextPosAdjust(dc, text);
-      canvas.SetFontColor(IsWindowEnabled(tree.Handle()) ? RGB(0, 0, 0) : kDisabledTextColor);
+      canvas.SetFontColor(IsWindowEnabled(tree.Handle()) ? style.WindowTextColor : style.ListGridColor);
       canvas.SetBrushClear(true);
       const std::wstring caption = tree.NodeText(node);
       RECT out{text.left, text.top, row.right, text.bottom};
       canvas.DrawText(caption, out, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
       canvas.SetBrushClear(false);
       if (selected || hot)
-        canvas.FillRect(RECT{-1, row.bottom - 2, row.right, row.bottom}, kUnderlineColor);
+        canvas.FillRect(RECT{-1, row.bottom - 2, row.right, row.bottom}, style.TreeUnderlineColor);
       else
-        canvas.FillRect(RECT{-1, row.bottom - 1, row.right, row.bottom}, kLineColor);
+        canvas.FillRect(RECT{-1, row.bottom - 1, row.right, row.bottom}, style.ListGridColor);
       e.result = CDRF_DODEFAULT;
       break;
     }

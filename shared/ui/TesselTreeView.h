@@ -9,11 +9,9 @@
 
 namespace TTesselTreeView {
 
-constexpr COLORREF kRowColor = RGB(0xDF, 0xE3, 0xE8);
+// Selected rows are white; the other colours come from the active style (row fill, underline,
+// and the list grid colour for plain underlines and disabled text).
 constexpr COLORREF kSelectedRowColor = RGB(0xFF, 0xFF, 0xFF);
-constexpr COLORREF kUnderlineColor = RGB(0x13, 0x45, 0x8C);
-constexpr COLORREF kLineColor = RGB(0xBB, 0xBB, 0xBB);
-constexpr COLORREF kDisabledTextColor = RGB(0xBB, 0xBB, 0xBB);
 constexpr int kArrowSize = 10;
 constexpr int kMaxTipText = 79;
 

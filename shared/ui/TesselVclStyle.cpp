@@ -25,7 +25,6 @@ std::unique_ptr<TWncProcReplaceForHelper> gForms;
 std::unique_ptr<TWncProcReplaceForHelper> gListHeaders;
 std::unique_ptr<TWncProcReplaceForHelper> gListViews;
 std::unique_ptr<TWncProcReplaceForHelper> gTreeViews;
-base::UniqueFont gMenuFont;
 
 TWncProcReplaceForHelper& Registry(std::unique_ptr<TWncProcReplaceForHelper>& r) {
   if (!r) throw base::Error(L"TesselVclStyle unit not initialised");
@@ -111,14 +110,10 @@ TWncProcReplaceForHelper& TreeViewRegistry() { return Registry(gTreeViews); }
 
 // --- form operations ------------------------------------------------------------------------
 
-HFONT TesselMenuFont() {
-  if (!gMenuFont) gMenuFont = ui::MakeFont(L"宋体", 9);
-  return gMenuFont.get();
-}
-
 namespace TTesselStyleForm {
 
-void SetTesselMenu() { TesselMenuFont(); }
+// The menu font of the module: the popup menus draw their items with it.
+void SetTesselMenu() { ui::SetMenuFont(L"宋体", 9); }
 
 namespace {
 
@@ -136,6 +131,7 @@ void StyleComponents(ui::Form& form, bool secondStyle, bool ownerDraw) {
   for (HWND hwnd : children) {
     ui::Control* control = ui::Control::FromHandle(hwnd);
     if (!control || !control->Handle()) continue;  // a window of no wrapper, or one rebuilt meanwhile
+    control->SetDoubleBuffered(true);
     if (auto* list = dynamic_cast<ui::ListView*>(control)) {
       if (secondStyle)
         TTesselListView::SetTesselStyle2(*list, ownerDraw);
@@ -309,5 +305,4 @@ void TesselVclStyleUnit::Finalize() {
   gForms.reset();
   TTesselTreeView::FreeResources();
   TTesselListView::FreeResources();
-  gMenuFont.reset();
 }

@@ -101,9 +101,6 @@ namespace TTesselEdit {
 void ShowBalloonTip(ui::Edit& edit, const std::wstring& title, const std::wstring& text);
 }
 
-// The menu font of the house (set by SetTesselMenu).
-HFONT TesselMenuFont();
-
 // The percentage text of DrawProgressBar: "5.05%", "0.00%", "100.00%".
 std::wstring ProgressBarText(int64_t position, int64_t max);
 // The progress bar of the game resource page: trough, fill and centred percentage.

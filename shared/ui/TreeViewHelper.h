@@ -17,12 +17,13 @@ class TRestoreSelectNode {
   // Selects the saved node again, and sets its expanded state when that was saved. Without a
   // proc texts match when equal without regard to case.
   void Restore(const TSameTextProc& proc = nullptr);
-  bool Saved() const { return FTreeView != nullptr && !FNodeTexts.empty(); }
+  bool Saved() const { return FTreeView.get() != nullptr && !FNodeTexts.empty(); }
 
  private:
-  HTREEITEM FindNode(const TSameTextProc& proc) const;
+  HTREEITEM FindNode(ui::TreeView& tree, const TSameTextProc& proc) const;
 
-  ui::TreeView* FTreeView = nullptr;
+  // The tree may go first: its window handle is checked before every use.
+  ui::ControlRef<ui::TreeView> FTreeView;
   std::vector<std::wstring> FNodeTexts;  // the selected node first, the root last
   bool FExpandSaved = false;
   bool FNodeExpanded = false;

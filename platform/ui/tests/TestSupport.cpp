@@ -76,6 +76,23 @@ HWND FindThreadWindow(const std::wstring& caption) {
   return ctx.found;
 }
 
+HWND FindShownMenu() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM lp) WINAPI -> BOOL {
+        wchar_t cls[16] = {};
+        GetClassNameW(hwnd, cls, 16);
+        if (IsWindowVisible(hwnd) && wcscmp(cls, L"#32768") == 0) {
+          *reinterpret_cast<HWND*>(lp) = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 int DistinctColors(const Picture& picture, int limit) {
   std::set<COLORREF> colors;
   for (int y = 0; y < picture.Height(); y += 1)

@@ -19,6 +19,8 @@ void Pump();
 void WhenWindowAppears(std::function<HWND()> find, std::function<void(HWND)> action, DWORD timeoutMs = 5000);
 // The visible top-level window of this thread whose caption is the given text.
 HWND FindThreadWindow(const std::wstring& caption);
+// The shown popup-menu window of this thread (a hidden one of an earlier menu may still exist).
+HWND FindShownMenu();
 // Number of distinct colours in a picture (a blank capture has one or two).
 int DistinctColors(const Picture& picture, int limit = 64);
 // Where a test writes screenshots: the test program's folder.

@@ -144,7 +144,7 @@ TEST_F(FormFixture, ListViewItemsChecksAndVirtualTexts) {
   ListView virt;
   virt.Create({form.Handle(), {0, 0, 380, 200}, false, true});
   virt.AddColumn(L"序号", 100);
-  virt.onGetText = [](ListGetTextEvent& e) { e.text = std::wstring(300, L'长') + std::to_wstring(e.item); };
+  virt.onGetDispInfo = [](ListGetDispInfoEvent& e) { e.text = std::wstring(300, L'长') + std::to_wstring(e.item); };
   virt.SetVirtualCount(1000);
   EXPECT_EQ(virt.ItemCount(), 1000);
   // A text longer than the list's buffer is cut at the buffer, never written past it.
@@ -249,23 +249,7 @@ TEST(PopupMenu, ReturnsTheChosenCommandAndZeroWhenCancelled) {
   form.Show();
   PopupMenu menu;
   menu.items = {{11, L"打开"}, {0, L""}, {12, L"删除"}};
-  // Only a shown menu window: a hidden one of an earlier menu may still be around.
-  auto findMenu = [] {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM lp) WINAPI -> BOOL {
-          wchar_t cls[16] = {};
-          GetClassNameW(hwnd, cls, 16);
-          if (IsWindowVisible(hwnd) && wcscmp(cls, L"#32768") == 0) {
-            *reinterpret_cast<HWND*>(lp) = hwnd;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-  };
+  const auto findMenu = &ui::testing::FindShownMenu;
   ui::testing::WhenWindowAppears(findMenu, [](HWND m) { PostMessageW(m, WM_KEYDOWN, VK_ESCAPE, 0); });
   EXPECT_EQ(menu.Show(form.Handle(), {50, 50}), 0);
   ui::testing::WhenWindowAppears(findMenu, [](HWND m) {

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,68 @@ TEST_F(ListFixture, SorterCallsTheOldClickHandlerAndRefusesANullList) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "ListView is null.");
   }
+}
+
+// A page rebuilds its list: the old wrapper and window go, and a new list may take the very same
+// memory. Helpers made for the old list must leave the new one alone instead of acting on it.
+TEST_F(ListFixture, HelpersOfADestroyedListLeaveTheListInItsPlaceAlone) {
+  alignas(ui::ListView) unsigned char storage[sizeof(ui::ListView)];
+  auto make = [&] {
+    auto* l = new (storage) ui::ListView;
+    l->Create({form.Handle(), {10, 10, 490, 290}});
+    l->AddColumn(L"名称", 100);
+    l->AddColumn(L"状态", 100);
+    for (const wchar_t* t : {L"甲", L"乙", L"丙"}) l->AddItem(t, {L"在线"});
+    return l;
+  };
+  ui::ListView* old = make();
+  old->SetSelected(1, true);
+  auto cells = std::make_unique<TControlInListView>(*old, 1, [](ui::ListView& parent, int) {
+    auto button = std::make_unique<ui::Button>();
+    button->Create({parent.Handle(), {0, 0, 10, 10}, L"选择"});
+    return std::unique_ptr<ui::Control>(std::move(button));
+  });
+  ASSERT_NE(cells->AttachControl(0), nullptr);
+  TRestoreSelectItem keeper;
+  keeper.Save(*old, MakeSubItemSet({0}));
+  auto sorter = std::make_unique<TSortWithColumn>(old, 0, true);
+  old->~ListView();
+
+  ui::ListView* list2 = make();
+  std::vector<int> clicks;
+  list2->onColumnClick = [&](int column) { clicks.push_back(column); };
+  EXPECT_EQ(cells->Parent(), nullptr);
+  EXPECT_EQ(cells->AttachControl(1), nullptr);
+  cells->SetControlPosition();
+  cells->SetControlVisible();
+  cells->ClearItemControls();
+  EXPECT_EQ(list2->ItemCount(), 3);
+  keeper.Restore();
+  EXPECT_EQ(list2->SelectedCount(), 0);
+  sorter->Sort(1, false);
+  EXPECT_EQ(TTesselListView::GetSortArrow(*list2, 1), TTesselListView::csNone);
+  sorter.reset();  // must not hand the new list the old list's click handler
+  cells.reset();
+  list2->onColumnClick(1);
+  EXPECT_EQ(clicks, (std::vector<int>{1}));
+  list2->~ListView();
+}
+
+// Two sorters on one list, the first destroyed first: the second still sorts and the page's own
+// handler still hears the clicks.
+TEST_F(ListFixture, ASorterDestroyedBeneathALaterOneKeepsTheChain) {
+  std::vector<int> page;
+  list.onColumnClick = [&](int column) { page.push_back(column); };
+  auto first = std::make_unique<TSortWithColumn>(&list, 0, true);
+  {
+    TSortWithColumn second(&list, 0, true);
+    first.reset();
+    ClickHeader(2);
+    EXPECT_EQ(second.CurrentIndex(), 2);
+    EXPECT_EQ(page, (std::vector<int>{2}));
+  }
+  ClickHeader(1);
+  EXPECT_EQ(page, (std::vector<int>{2, 1}));
 }
 
 TEST_F(ListFixture, DataTypesBeyondTheArrayAreTextAndTheArrayGrowsInSteps) {
@@ -424,6 +487,27 @@ struct TreeFixture : ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(TreeFixture, ASavedNodeOfADestroyedTreeIsNotSelectedInTheTreeInItsPlace) {
+  alignas(ui::TreeView) unsigned char storage[sizeof(ui::TreeView)];
+  auto make = [&] {
+    auto* t = new (storage) ui::TreeView;
+    t->Create({form.Handle(), {0, 0, 300, 300}});
+    t->AddNode(nullptr, L"全部游戏");
+    return t;
+  };
+  ui::TreeView* old = make();
+  old->Select(old->FirstChild(nullptr));
+  TRestoreSelectNode keeper;
+  keeper.Save(old, false);
+  ASSERT_TRUE(keeper.Saved());
+  old->~TreeView();
+  ui::TreeView* tree2 = make();
+  EXPECT_FALSE(keeper.Saved());
+  keeper.Restore();
+  EXPECT_EQ(tree2->Selected(), nullptr);
+  tree2->~TreeView();
+}
 
 TEST_F(TreeFixture, SelectedNodeIsFoundAgainLevelByLevel) {
   TRestoreSelectNode keeper;

@@ -17,11 +17,36 @@
 #include "ui/TesselListView.h"
 #include "ui/TesselTreeView.h"
 #include "ui/TesselVclStyle.h"
+#include "ui/ThemeStyle.h"
 #include "ui/TreeView.h"
 
 using namespace TTesselListView;
 
 namespace {
+
+// A style handed over by the console, in force for one test.
+struct AdoptedStyle {
+  explicit AdoptedStyle(const ui::ThemeStyle& style) { EXPECT_TRUE(ui::AdoptStyle(&style)); }
+  ~AdoptedStyle() { ui::ResetStyle(); }
+};
+
+ui::ThemeStyle ForeignStyle() {
+  ui::ThemeStyle s = ui::HouseStyle();
+  s.ListSelectedColor = RGB(0x30, 0xC0, 0x60);
+  s.ListGridColor = RGB(0xC0, 0x30, 0x90);
+  s.WindowTextColor = RGB(0x00, 0x00, 0xF0);
+  s.TreeRowColor = RGB(0xF0, 0xE0, 0x40);
+  s.TreeUnderlineColor = RGB(0x10, 0x90, 0x90);
+  return s;
+}
+
+int CountColor(const ui::Picture& shot, const RECT& area, COLORREF color) {
+  int n = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (shot.Pixel(x, y) == color) ++n;
+  return n;
+}
 
 struct ListFixture : ::testing::Test {
   ui::Form form;
@@ -246,7 +271,7 @@ TEST_F(ListFixture, ScrollItemToTopAndVirtualCount) {
   ui::ListView virt;
   virt.Create({form.Handle(), {10, 10, 300, 200}, false, true});
   virt.AddColumn(L"时间", 130);
-  virt.onGetText = [](ui::ListGetTextEvent& e) { e.text = L"行" + std::to_wstring(e.item); };
+  virt.onGetDispInfo = [](ui::ListGetDispInfoEvent& e) { e.text = L"行" + std::to_wstring(e.item); };
   SetTesselStyle(virt);
   SetVirtualItemCount(virt, 40);
   EXPECT_EQ(virt.ItemCount(), 40);
@@ -262,6 +287,25 @@ TEST_F(ListFixture, HeaderMouseMoveReachesTheListWithYMinusOne) {
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_EQ(moves[0].x, 37);
   EXPECT_EQ(moves[0].y, -1);
+}
+
+TEST_F(ListFixture, AStyleHandedOverReachesTheRowsAndTheGrid) {
+  const ui::ThemeStyle style = ForeignStyle();
+  AdoptedStyle adopted(style);
+  AddRows(3);
+  SetTesselStyle(list);
+  list.SetSelected(1, true);
+  form.Show();
+  ASSERT_TRUE(ui::testing::PumpUntil([&] { return IsWindowVisible(list.Handle()) != FALSE; }));
+  list.Repaint();
+  ui::testing::Pump();
+  const ui::Picture shot = ui::Picture::CaptureWindow(list.Handle());
+  auto rowTop = [&](int item) { return list.ItemRect(item).top + 1; };
+  EXPECT_EQ(shot.Pixel(300, rowTop(1) + 3), style.ListSelectedColor);
+  EXPECT_EQ(shot.Pixel(300, rowTop(0) + 3), kRowColor);
+  EXPECT_EQ(shot.Pixel(300, rowTop(0) + kRowHeight - 1), style.ListGridColor);
+  EXPECT_EQ(shot.Pixel(160, rowTop(0) + 3), style.ListGridColor);
+  EXPECT_GT(CountColor(shot, RECT{20, rowTop(0), 150, rowTop(0) + kRowHeight - 1}, style.WindowTextColor), 5);
 }
 
 TEST_F(ListFixture, ScreenshotOfAStyledListWithChineseRows) {
@@ -289,10 +333,10 @@ TEST_F(ListFixture, ScreenshotOfAStyledListWithChineseRows) {
 
   // Positions inside the window (a 1-pixel border).
   auto rowTop = [&](int item) { return list.ItemRect(item).top + 1; };
-  EXPECT_EQ(shot.Pixel(300, rowTop(1) + 3), kSelectedRowColor);
+  EXPECT_EQ(shot.Pixel(300, rowTop(1) + 3), 0xFFDBB7u);
   EXPECT_EQ(shot.Pixel(300, rowTop(0) + 3), kRowColor);
-  EXPECT_EQ(shot.Pixel(300, rowTop(0) + kRowHeight - 1), kGridColor);  // the row's bottom grid line
-  EXPECT_EQ(shot.Pixel(160, rowTop(0) + 3), kGridColor);               // the column divider
+  EXPECT_EQ(shot.Pixel(300, rowTop(0) + kRowHeight - 1), 0xBBBBBBu);  // the row's bottom grid line
+  EXPECT_EQ(shot.Pixel(160, rowTop(0) + 3), 0xBBBBBBu);               // the column divider
   // The checked picture of row 0 differs from the unchecked one of row 1.
   const RECT box0 = GetItemCheckBoxRect(list, 0), box1 = GetItemCheckBoxRect(list, 1);
   int differing = 0;
@@ -387,6 +431,23 @@ TEST_F(TreeFixture, TooltipOnlyForCutOffTextsAndAtMost79Characters) {
   EXPECT_TRUE(info.lpszText == nullptr || std::wstring(info.lpszText) != L"网络游戏");
 }
 
+TEST_F(TreeFixture, AStyleHandedOverReachesTheTree) {
+  const ui::ThemeStyle style = ForeignStyle();
+  AdoptedStyle adopted(style);
+  tree.Select(shortLeaf);
+  tree.Repaint();
+  ui::testing::Pump();
+  const ui::Picture shot = ui::Picture::CaptureWindow(tree.Handle());
+  const RECT sel = tree.NodeRect(shortLeaf, false), other = tree.NodeRect(root, false);
+  EXPECT_EQ(shot.Pixel(sel.right - 5, sel.top + 3), TTesselTreeView::kSelectedRowColor);
+  EXPECT_EQ(shot.Pixel(other.right - 5, other.top + 3), style.TreeRowColor);
+  EXPECT_EQ(shot.Pixel(100, sel.bottom), style.TreeUnderlineColor);
+  EXPECT_EQ(shot.Pixel(other.right - 5, other.bottom), style.ListGridColor);
+  const RECT text = tree.NodeRect(root, true);
+  EXPECT_GT(CountColor(shot, RECT{text.left + 1, text.top + 1, text.right + 1, text.bottom + 1}, style.WindowTextColor),
+            5);
+}
+
 TEST_F(TreeFixture, ScreenshotShowsRowFillsUnderlinesAndArrows) {
   tree.Select(shortLeaf);
   tree.Repaint();
@@ -396,10 +457,10 @@ TEST_F(TreeFixture, ScreenshotShowsRowFillsUnderlinesAndArrows) {
   const RECT sel = tree.NodeRect(shortLeaf, false), other = tree.NodeRect(root, false);
   // Window coordinates are client + 1 for the border.
   EXPECT_EQ(shot.Pixel(sel.right - 5, sel.top + 3), TTesselTreeView::kSelectedRowColor);
-  EXPECT_EQ(shot.Pixel(other.right - 5, other.top + 3), TTesselTreeView::kRowColor);
-  EXPECT_EQ(shot.Pixel(100, sel.bottom), TTesselTreeView::kUnderlineColor);
-  EXPECT_EQ(shot.Pixel(100, sel.bottom - 1), TTesselTreeView::kUnderlineColor);
-  EXPECT_EQ(shot.Pixel(other.right - 5, other.bottom), TTesselTreeView::kLineColor);
+  EXPECT_EQ(shot.Pixel(other.right - 5, other.top + 3), 0xE8E3DFu);
+  EXPECT_EQ(shot.Pixel(100, sel.bottom), 0x8C4513u);
+  EXPECT_EQ(shot.Pixel(100, sel.bottom - 1), 0x8C4513u);
+  EXPECT_EQ(shot.Pixel(other.right - 5, other.bottom), 0xBBBBBBu);
   // The expanded arrow of the root lies 15 pixels left of its text.
   const RECT text = tree.NodeRect(root, true);
   int arrow = 0;

@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
+#include <initializer_list>
+
 #include "TestSupport.h"
 #include "ui/Bars.h"
 #include "ui/Button.h"
 #include "ui/ComboBox.h"
 #include "ui/Fonts.h"
+#include "ui/Gdi.h"
 #include "ui/Form.h"
+#include "ui/ListView.h"
+#include "ui/Menu.h"
+#include "ui/Panel.h"
 #include "ui/Picture.h"
 #include "ui/TesselVclStyle.h"
 #include "ui/ThemeStyle.h"
+#include "ui/TreeView.h"
 
 namespace {
 
@@ -89,6 +99,82 @@ TEST_F(StyledForm, FormStyleReachesTheControlsOfTheForm) {
   EXPECT_FALSE(edit.OwnerDrawn());
   EXPECT_EQ(group.Font(), ui::BoldFont());
   EXPECT_TRUE(tools.Gradient());
+}
+
+TEST_F(StyledForm, EveryControlOfTheFormIsDoubleBuffered) {
+  ui::ToolBar tools;
+  tools.Create({form.Handle(), {0, 0, 400, 30}});
+  ui::ListView list;
+  list.Create({form.Handle(), {10, 40, 190, 140}});
+  ui::TreeView tree;
+  tree.Create({form.Handle(), {200, 40, 390, 140}});
+  constexpr COLORREF kPanelColor = RGB(0x20, 0x80, 0x40);
+  ui::Panel panel;
+  panel.Create({form.Handle(), {10, 150, 190, 290}, kPanelColor});
+  DWORD paintedOn = 0;
+  panel.onPaint = [&](ui::PaintEvent& e) {
+    paintedOn = GetObjectType(e.canvas.Handle());
+    e.canvas.FillRect({0, 0, 20, 20}, RGB(255, 0, 0));
+  };
+  form.Show();
+  panel.Repaint();
+  ui::testing::Pump();
+  EXPECT_EQ(paintedOn, static_cast<DWORD>(OBJ_DC));
+
+  TTesselStyleForm::SetTesselStyle(form);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&tools, &list, &tree, &panel})
+    EXPECT_TRUE(c->DoubleBuffered());
+  EXPECT_TRUE(list.ExtendedStyle() & LVS_EX_DOUBLEBUFFER);
+  // The tree paints into a memory DC, through its own style or through the wrapper.
+  tree.AddNode(nullptr, L"节点");
+  DWORD treeDrawnOn = 0;
+  tree.onCustomDraw = [&](ui::TreeCustomDrawEvent& e) { treeDrawnOn = GetObjectType(e.draw->nmcd.hdc); };
+  tree.Repaint();
+  ui::testing::Pump();
+  EXPECT_EQ(treeDrawnOn, static_cast<DWORD>(OBJ_MEMDC));
+  EXPECT_GT(ui::testing::DistinctColors(ui::Picture::CaptureWindow(tree.Handle())), 2);  // the node text shows
+  EXPECT_TRUE(SendMessageW(tools.Handle(), TB_GETEXTENDEDSTYLE, 0, 0) & TBSTYLE_EX_DOUBLEBUFFER);
+  panel.Repaint();
+  ui::testing::Pump();
+  EXPECT_EQ(paintedOn, static_cast<DWORD>(OBJ_MEMDC));
+  // The buffer holds the panel's background too, not only what the handler drew.
+  const ui::Picture shot = ui::Picture::CaptureWindow(panel.Handle());
+  EXPECT_EQ(shot.Pixel(5, 5), RGB(255, 0, 0));
+  EXPECT_EQ(shot.Pixel(100, 100), kPanelColor);
+}
+
+// The menu font reaches the items of popup menus: a menu drawn with a large font has taller
+// items than one drawn with the house font (宋体, 9 pt).
+TEST_F(StyledForm, PopupMenusDrawWithTheMenuFont) {
+  form.Show();
+  ui::PopupMenu menu;
+  menu.items = {{11, L"打开游戏"}, {0, L""}, {12, L"删除\tDel"}};
+  auto shownItemHeight = [&] {
+    int height = 0;
+    ui::testing::WhenWindowAppears(&ui::testing::FindShownMenu, [&](HWND m) {
+      auto hmenu = reinterpret_cast<HMENU>(SendMessageW(m, MN_GETHMENU, 0, 0));
+      RECT rc{};
+      if (GetMenuItemRect(form.Handle(), hmenu, 0, &rc)) height = rc.bottom - rc.top;
+      PostMessageW(m, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(menu.Show(form.Handle(), {150, 150}), 0);
+    return height;
+  };
+  ui::SetMenuFont(L"宋体", 28);
+  const int large = shownItemHeight();
+  TTesselStyleForm::SetTesselMenu();
+  const int house = shownItemHeight();
+  auto fontHeight = [](int points) {
+    ui::WindowDC screen(nullptr);
+    return MulDiv(points, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
+  };
+  EXPECT_GE(large, fontHeight(28));
+  EXPECT_GE(house, fontHeight(9));
+  EXPECT_LT(house, fontHeight(28));
+  // A mnemonic still chooses its item although the items are drawn by the owner.
+  menu.items = {{21, L"打开(&O)"}, {22, L"删除(&D)"}};
+  ui::testing::WhenWindowAppears(&ui::testing::FindShownMenu, [](HWND m) { PostMessageW(m, WM_CHAR, L'd', 0); });
+  EXPECT_EQ(menu.Show(form.Handle(), {150, 150}), 22);
 }
 
 TEST(Registry, ReplacesOnceRunsTheHandlerFirstAndRestores) {
