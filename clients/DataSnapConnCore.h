@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "DSProxyBase.h"
+#include "DataSnapHelper.h"
 #include "LogDebug.h"
 #include "base/Error.h"
 #include "datasnap/Connection.h"
@@ -45,6 +46,7 @@ class TDataSnapConnCore {
   }
 
   void ResetIpPort() {
+    TConnectionLockHold hold(FCommandLock.get());
     const std::wstring host = FServerIp.empty() ? std::wstring(L"127.0.0.1") : FServerIp;
     const unsigned port = FServerPort != 0 ? FServerPort : TPolicy::DefaultPort();
     if (SQLConnection1.Connected()) SQLConnection1.Close();
@@ -73,6 +75,10 @@ class TDataSnapConnCore {
     SQLConnection1.SetParam(L"CommunicationProtocol", L"tcp/ip");
     SQLConnection1.SetParam(L"DatasnapContext", L"datasnap/");
     SQLConnection1.SetParam(L"ConnectTimeout", L"3000");
+    if (DataSnapHelper::Registered()) {
+      FCommandLock = std::make_shared<TDBXConnectionLock>();
+      SQLConnection1.SetCommandHook(FCommandLock);
+    }
   }
 
   // Opens a closed connection and makes a new proxy over it; True when open with a proxy.
@@ -110,8 +116,11 @@ class TDataSnapConnCore {
     }
   }
 
+  // A worker thread and the window thread may share the wrapper: with the lock registered, the
+  // whole call runs under it, so neither closes or replaces the proxy under the other.
   template <class R, class F>
   R Call(F&& f, R failure = R{}) {
+    TConnectionLockHold hold(FCommandLock.get());
     if (!CheckConnection() || !FServer) return failure;
     try {
       return f(*FServer);
@@ -124,6 +133,7 @@ class TDataSnapConnCore {
   // Like Call; the error message goes to onError after the connection is closed.
   template <class R, class F, class E>
   R CallLogged(F&& f, E&& onError, R failure = R{}) {
+    TConnectionLockHold hold(FCommandLock.get());
     if (!CheckConnection() || !FServer) return failure;
     try {
       return f(*FServer);
@@ -161,6 +171,8 @@ class TDataSnapConnCore {
     }
   }
 
+  // Declared before the connection, which runs its commands through it.
+  std::shared_ptr<TDBXConnectionLock> FCommandLock;
   datasnap::Connection SQLConnection1;
   std::unique_ptr<TProxy> FServer;
   std::wstring FServerIp;

@@ -40,6 +40,7 @@ void TKavoNetDataSnapConn::SetServerIP(const std::wstring& Value) {
 // case (an empty value means the parameter was absent and is removed again).
 template <class R, class F>
 R TKavoNetDataSnapConn::CallWithTimeout(const wchar_t* name, std::uint32_t timeout, F&& f) {
+  TConnectionLockHold hold(FCommandLock.get());
   if (!CheckConnection() || !FServer) return R{};
   const std::wstring saved = SQLConnection1.Param(kCommTimeout);
   R result{};

@@ -65,6 +65,7 @@ void TServiceMethodsModule::ReadMainServerIP() {
 
 bool TServiceMethodsModule::IniCall(TMemIniFile* ini, bool (TSMMethodsModuleClient::*method)(TStream*),
                                     const wchar_t* errorText) {
+  TConnectionLockHold hold(FCommandLock.get());
   if (!CheckConnection() || !FServer) return false;
   if (!ini) return false;
   try {
@@ -146,6 +147,7 @@ bool TServiceMethodsModule::ExcuteGameSQL(TRemoteArgs& args) {
 // The one operation whose error leaves the connection open; the message is cleaned of the
 // "Remote error:" prefixes and of anything after a NUL before it is logged.
 bool TServiceMethodsModule::ImportClientList(TRemoteArgs& args) {
+  TConnectionLockHold hold(FCommandLock.get());
   if (!CheckConnection() || !FServer) return false;
   try {
     return FServer->ImportClientList(args);

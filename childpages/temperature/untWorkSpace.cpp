@@ -8,6 +8,7 @@
 #include "ServiceMethods.h"
 #include "ThreadUtils.h"
 #include "base/Stream.h"
+#include "base/Text.h"
 #include "base/StringList.h"
 #include "ui/TesselListView.h"
 #include "ui/TesselMessageBox.h"
