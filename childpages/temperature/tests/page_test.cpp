@@ -10,6 +10,7 @@
 #include "KSGPPluginParamDef.h"
 #include "ServiceMethods.h"
 #include "SharedUnits.h"
+#include "CafeStandin.h"
 #include "StandinControl.h"
 #include "TestSupport.h"
 #include "base/DateTime.h"
@@ -24,47 +25,9 @@
 
 using nlohmann::json;
 using testing_suite::StandinControl;
+using namespace cafe;
 
 namespace {
-
-constexpr int kCafeClients = 24;
-constexpr int kReportingClients = 22;  // two of the cafe's clients are switched off
-
-std::string Mac(int n) {
-  char text[32];
-  std::snprintf(text, sizeof text, "00-1A-2B-3C-4D-%02X", n);
-  return text;
-}
-
-// Text parameters as the stand-in's method table lists them: [name, kind] pairs.
-json Params(std::initializer_list<const char*> names) {
-  json params = json::array();
-  for (const char* name : names) params.push_back(json::array({name, "text"}));
-  return params;
-}
-
-// The cafe's client list as the page reads it: mac, computer, ip.
-void DefineClients() {
-  json rows = json::array();
-  for (int n = 1; n <= kCafeClients; ++n) {
-    char name[16], ip[32];
-    std::snprintf(name, sizeof name, "KF%03d", n);
-    std::snprintf(ip, sizeof ip, "192.168.10.%d", 100 + n);
-    rows.push_back(json::array({Mac(n), name, ip}));
-  }
-  StandinControl::Define("main", "TSMMethodsModule.GetClientList",
-                         Params({"AField", "Value", "AFieldType"}), "dataset",
-                         {{"result", {{"columns", json::array({json::array({"mac", "text"}), json::array({"computer", "text"}),
-                                                               json::array({"ip", "text"})})},
-                                      {"rows", rows}}}});
-}
-
-int Calls(const std::string& method) {
-  int n = 0;
-  for (const auto& e : StandinControl::Record())
-    if (e.value("event", "") == "execute" && e.value("method", "") == "TSMMethodsModule." + method) ++n;
-  return n;
-}
 
 nlohmann::json LastArgs(const std::string& method) {
   nlohmann::json args;
