@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,88 @@ INSTANTIATE_TEST_SUITE_P(Pages, EveryLibrary, ::testing::ValuesIn(kLibs), [](con
   std::wstring f = info.param.file;
   return std::string(f.begin(), f.end() - 4);
 });
+
+// Messages the libraries post to their forms, seen on their way through this thread's queue.
+struct Posted {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+};
+std::vector<Posted> gPosted;
+
+LRESULT CALLBACK WatchQueue(int code, WPARAM wp, LPARAM lp) {
+  const auto* m = reinterpret_cast<const MSG*>(lp);
+  if (code >= 0 && wp == PM_REMOVE &&
+      (m->message == WM_INTERNAL_SETACTIVE || m->message == WM_SET_LOG_TYPE || m->message == WM_CLIENT_COUNT_CHANGED))
+    gPosted.push_back({m->hwnd, m->message, m->wParam, m->lParam});
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+std::vector<Posted> PostedDuring(const std::function<void()>& action) {
+  gPosted.clear();
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, WatchQueue, nullptr, GetCurrentThreadId());
+  action();
+  Pump();
+  UnhookWindowsHookEx(hook);
+  return gPosted;
+}
+
+// Activation, the log page's event and the home pages' client-count notice reach the page form;
+// nothing is posted while there is no form.
+TEST(Messages, ReachThePageFormOnlyOnceItExists) {
+  HostWindow host;
+  HMODULE log = LoadLibraryW(L"SecurityLogPanel.dll");
+  HMODULE home = LoadLibraryW(L"HomePanel.dll");
+  ASSERT_TRUE(log && home);
+  using SetActiveFn = void(WINAPI*)(BOOL, const wchar_t*);
+  using NotifyFn = void(WINAPI*)(int, UINT, UINT);
+  using CallBackFn = void(WINAPI*)(const wchar_t*);
+  const wchar_t* logName = L"客户机日志";
+  const wchar_t* homeName = L"监控首页";
+
+  EXPECT_TRUE(PostedDuring([&] {
+                Proc<SetActiveFn>(log, "CP_SetActive")(TRUE, logName);
+                Proc<NotifyFn>(log, "CP_NotifyEvent")(2430, 0, 0);
+                Proc<CallBackFn>(home, "CallBackProc")(L"Action=CLIENT_COUNT_CHANGED");
+              }).empty());
+
+  ASSERT_EQ(Proc<GetWndFn>(log, "CP_GetChildWnd")(logName, 0, 0, nullptr, host.hwnd, nullptr), -1);
+  ASSERT_EQ(Proc<GetWndFn>(home, "CP_GetChildWnd")(homeName, 0, 0, nullptr, host.hwnd, nullptr), -1);
+  const auto forms = Children(host.hwnd);
+  ASSERT_EQ(forms.size(), 2u);
+
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    UINT msg;
+    WPARAM wp;  // checked unless the case sends a pointer
+    LPARAM lp;  // checked unless the case sends a pointer
+    bool pointers;
+  };
+  const Case cases[] = {
+      {"activate", [&] { Proc<SetActiveFn>(log, "CP_SetActive")(TRUE, logName); }, WM_INTERNAL_SETACTIVE, 0, 1, true},
+      {"deactivate", [&] { Proc<SetActiveFn>(log, "CP_SetActive")(FALSE, logName); }, WM_INTERNAL_SETACTIVE, 0, 0,
+       true},
+      {"log type", [&] { Proc<NotifyFn>(log, "CP_NotifyEvent")(2430, 0, 0); }, WM_SET_LOG_TYPE, 2430, 0, false},
+      {"client count, any case",
+       [&] { Proc<CallBackFn>(home, "CallBackProc")(L"Action=client_count_changed,Count=3"); },
+       WM_CLIENT_COUNT_CHANGED, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    const auto posted = PostedDuring(c.call);
+    ASSERT_EQ(posted.size(), 1u) << c.what;
+    EXPECT_EQ(posted[0].msg, c.msg) << c.what;
+    EXPECT_TRUE(posted[0].hwnd == forms[0] || posted[0].hwnd == forms[1]) << c.what;
+    if (!c.pointers) EXPECT_EQ(posted[0].wp, c.wp) << c.what;
+    if (c.msg == WM_INTERNAL_SETACTIVE) EXPECT_EQ(posted[0].lp, c.lp) << c.what;
+    if (c.msg == WM_CLIENT_COUNT_CHANGED) EXPECT_NE(posted[0].lp, 0) << c.what;
+  }
+  for (const wchar_t* other : {L"Action=OTHER", L"Count=3", L""})
+    EXPECT_TRUE(PostedDuring([&] { Proc<CallBackFn>(home, "CallBackProc")(other); }).empty());
+  Proc<ReleaseFn>(log, "CP_Release")();
+  Proc<ReleaseFn>(home, "CP_Release")();
+}
 
 // A record shorter than 20 bytes that ends where readable memory ends: reading past it would
 // fault, so CP_Initialize must leave it alone. A null record is ignored as well.
