@@ -16,8 +16,13 @@ CONSOLE_CALLS = [
 ]
 
 
+# The tables name JSON results by the class the proxy hands out; on the wire they are one kind.
+WIRE_KIND = {"jsonobject": "json", "jsonarray": "json", "jsonvalue": "json"}
+
+
 def signature(params, result):
-    return [(p[1], p[2] if len(p) > 2 else "in") for p in params], result
+    return ([(WIRE_KIND.get(p[1], p[1]), p[2] if len(p) > 2 else "in") for p in params],
+            WIRE_KIND.get(result, result))
 
 
 def main(demo_dir, tables_dir):
