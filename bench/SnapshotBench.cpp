@@ -1,26 +1,35 @@
-// Times DiskToolHelper's snapshot build through its function table against bare Win32 walks of the same
-// trees, and writes every file's segment CRCs so the script can check them against an outside CRC-32.
-// Usage: SnapshotBench <large tree> <small tree> <output folder>
+// Times DiskToolHelper's snapshot build through its function table beside the plain Win32 work it
+// cannot beat: pure read passes of the same files on 1 to 8 threads, an open-read-close walk on the
+// build's own number of reading threads, and bare directory walks. Every figure is taken `runs` times;
+// the script reports median, min and max. Also writes the large tree's segment CRCs for checking.
+// Usage: SnapshotBench <large tree> <small tree> <medium tree> <output folder> <runs>
+// Output lines: "<figure> <seconds> [key=value ...]", one per run.
 #include <windows.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ToolHelpLibrary.h"
 
 namespace {
 
+constexpr uint32_t kMiB = 0x100000;
+
 double Now() {
-  static LARGE_INTEGER frequency = [] {
+  static const double frequency = [] {
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
-    return f;
+    return static_cast<double>(f.QuadPart);
   }();
   LARGE_INTEGER t;
   QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+  return static_cast<double>(t.QuadPart) / frequency;
 }
 
 std::wstring Slash(std::wstring s) {
@@ -28,8 +37,13 @@ std::wstring Slash(std::wstring s) {
   return s;
 }
 
+struct FileEntry {
+  std::wstring path;
+  uint64_t size;
+};
+
 // Directory entries only, as a file manager lists them.
-void WalkNames(const std::wstring& folder, uint64_t* entries) {
+void WalkNames(const std::wstring& folder, uint64_t* entries, std::vector<FileEntry>* files) {
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                               FIND_FIRST_EX_LARGE_FETCH);
@@ -38,60 +52,144 @@ void WalkNames(const std::wstring& folder, uint64_t* entries) {
     const std::wstring name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
     ++*entries;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) WalkNames(folder + name + L"\\", entries);
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      WalkNames(folder + name + L"\\", entries, files);
+    else if (files)
+      files->push_back({folder + name, (uint64_t{fd.nFileSizeHigh} << 32) | fd.nFileSizeLow});
   } while (FindNextFileW(h, &fd));
   FindClose(h);
 }
 
-// Every file opened, read whole and closed, with the same unbuffered 1 MiB reads the library makes.
-void WalkRead(const std::wstring& folder, uint8_t* buffer, uint64_t* bytes) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
-                              FIND_FIRST_EX_LARGE_FETCH);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = fd.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      WalkRead(folder + name + L"\\", buffer, bytes);
-      continue;
-    }
-    HANDLE f = CreateFileW((folder + name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
-    if (f == INVALID_HANDLE_VALUE) continue;
-    DWORD n = 0;
-    while (ReadFile(f, buffer, 0x100000, &n, nullptr) && n) *bytes += n;
-    CloseHandle(f);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+HANDLE OpenLikeTheBuild(const std::wstring& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_NO_BUFFERING, nullptr);
 }
 
-struct BuildFigures {
+// Reads exactly the file's size in whole sectors, at most 1 MiB at a time, with no read past the end.
+uint64_t ReadWhole(HANDLE f, uint64_t size, uint8_t* buffer) {
+  uint64_t done = 0;
+  while (done < size) {
+    const uint64_t left = size - done;
+    const DWORD ask = static_cast<DWORD>((left < kMiB ? (left + 511) / 512 * 512 : kMiB));
+    OVERLAPPED ov{};
+    ov.Offset = static_cast<DWORD>(done);
+    ov.OffsetHigh = static_cast<DWORD>(done >> 32);
+    DWORD got = 0;
+    if (!ReadFile(f, buffer, ask, &got, &ov) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+uint8_t* NewBuffer() {
+  return static_cast<uint8_t*>(VirtualAlloc(nullptr, kMiB, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+// Pure read pass: every 1 MiB segment of every file, handed out to `threads` readers in file order.
+uint64_t ReadPass(const std::vector<FileEntry>& files, int threads) {
+  std::vector<std::pair<size_t, uint64_t>> segments;
+  for (size_t n = 0; n < files.size(); ++n)
+    for (uint64_t at = 0; at < files[n].size; at += kMiB) segments.push_back({n, at});
+  std::atomic<size_t> next{0};
+  std::atomic<uint64_t> bytes{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      uint8_t* buffer = NewBuffer();
+      std::vector<HANDLE> handles(files.size(), INVALID_HANDLE_VALUE);
+      for (size_t k; (k = next.fetch_add(1)) < segments.size();) {
+        const auto [n, at] = segments[k];
+        if (handles[n] == INVALID_HANDLE_VALUE) handles[n] = OpenLikeTheBuild(files[n].path);
+        OVERLAPPED ov{};
+        ov.Offset = static_cast<DWORD>(at);
+        ov.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        ReadFile(handles[n], buffer, kMiB, &got, &ov);
+        bytes += got;
+      }
+      for (HANDLE h : handles)
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      VirtualFree(buffer, 0, MEM_RELEASE);
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  return bytes;
+}
+
+// Lists the tree, then opens, reads exactly the size and closes every file: file k on thread k mod
+// threads, as the build's lanes take them.
+uint64_t OpenReadCloseWalk(const std::wstring& root, int threads) {
+  std::vector<FileEntry> files;
+  uint64_t entries = 0;
+  WalkNames(root, &entries, &files);
+  std::atomic<uint64_t> bytes{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      uint8_t* buffer = NewBuffer();
+      for (size_t k = t; k < files.size(); k += threads) {
+        HANDLE f = OpenLikeTheBuild(files[k].path);
+        if (f == INVALID_HANDLE_VALUE) continue;
+        bytes += ReadWhole(f, files[k].size, buffer);
+        CloseHandle(f);
+      }
+      VirtualFree(buffer, 0, MEM_RELEASE);
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  return bytes;
+}
+
+int ThreadsOfThisProcess() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 te{};
+  te.dwSize = sizeof te;
+  int n = 0;
+  for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+    n += te.th32OwnerProcessID == GetCurrentProcessId();
+  CloseHandle(snap);
+  return n;
+}
+
+struct ThreadCount {
+  int before = 0;
+  int during = -1;
+};
+
+// Counts the threads that exist while the build reads its first segment.
+uint32_t KVN_API CountThreads(void* user, uint32_t kind, const wchar_t*, uint32_t, uint32_t, uint32_t, uint32_t,
+                              uint32_t, uint32_t, uint32_t, KVN_RSS_BUILD_RESULT*) {
+  auto* c = static_cast<ThreadCount*>(user);
+  if (kind == KVN_PROGRESS_READ_SEGMENT && c->during < 0) c->during = ThreadsOfThisProcess();
+  return 0;
+}
+
+struct BuildRun {
   double seconds = 0;
   KVN_RSS_BUILD_RESULT result{};
   KVN_LINKED_BUFFER* snapshot = nullptr;
 };
 
-BuildFigures Build(KVN_TOOLHELP_ROUTINES& t, const std::wstring& root, const std::wstring& output,
-                   const std::wstring& existing) {
+BuildRun Build(KVN_TOOLHELP_ROUTINES& t, const std::wstring& root, const std::wstring& output,
+               const std::wstring& existing, KVN_RSS_PROGRESS_ROUTINE progress = nullptr, void* user = nullptr) {
   KVN_RSS_BUILD_PARAMS p{};
   p.Size = sizeof p;
-  p.Flags = existing.empty() ? KVN_BUILD_HASH_ALL : 0;
+  p.Flags = existing.empty() ? uint32_t{KVN_BUILD_HASH_ALL} : 0u;
   p.RootPath = root.c_str();
   p.OutputPath = output.empty() ? nullptr : output.c_str();
   p.BasePath = existing.empty() ? nullptr : root.c_str();
   p.ExistingSnapshotPath = existing.empty() ? nullptr : existing.c_str();
-  BuildFigures f;
-  f.result.Size = sizeof f.result;
+  BuildRun r;
+  r.result.Size = sizeof r.result;
   const double start = Now();
-  f.snapshot = t.BuildResSnapshot(&p, &f.result, nullptr, nullptr);
-  f.seconds = Now() - start;
-  if (!f.snapshot) std::printf("build of %ls failed: %lu\n", root.c_str(), GetLastError());
-  return f;
+  r.snapshot = t.BuildResSnapshot(&p, &r.result, progress, user);
+  r.seconds = Now() - start;
+  if (!r.snapshot) std::printf("error build of %ls failed: %lu\n", root.c_str(), GetLastError());
+  return r;
 }
 
-// One line per file: its relative name (UTF-8) and the hex CRC-32 of each 1 MiB segment.
-void WriteCrcList(KVN_TOOLHELP_ROUTINES& t, KVN_LINKED_BUFFER* snapshot, const std::wstring& path) {
+// One line per file: its name relative to the tree and the hex CRC-32 of each 1 MiB segment.
+void WriteCrcList(KVN_LINKED_BUFFER* snapshot, const std::wstring& path) {
   FILE* out = _wfopen(path.c_str(), L"wb");
   if (!out) return;
   for (KVN_LINKED_BUFFER* n = snapshot; n; n = n->Next) {
@@ -99,17 +197,12 @@ void WriteCrcList(KVN_TOOLHELP_ROUTINES& t, KVN_LINKED_BUFFER* snapshot, const s
       auto* r = reinterpret_cast<KVN_RSS_RECORD*>(n->Data + at);
       at += r->Length;
       if (r->Flags & KVN_RECORD_FOLDER) continue;
+      const auto* base = reinterpret_cast<const uint8_t*>(r);
       uint32_t block;
-      std::memcpy(&block, reinterpret_cast<uint8_t*>(r) + r->Name_p, 4);
-      const auto* name = reinterpret_cast<const wchar_t*>(reinterpret_cast<uint8_t*>(r) + r->Name_p + 4);
-      char utf8[1024];
-      const int len = WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>((block - 6) / 2), utf8, sizeof utf8 - 1,
-                                          nullptr, nullptr);
-      utf8[len > 0 ? len : 0] = 0;
-      for (char* c = utf8; *c; ++c)
-        if (*c == '\\') *c = '/';
-      std::fprintf(out, "%s", utf8);
-      const auto* table = reinterpret_cast<const uint32_t*>(reinterpret_cast<uint8_t*>(r) + r->Crc32Table_p);
+      std::memcpy(&block, base + r->Name_p, 4);
+      std::fprintf(out, "%ls",
+                   std::wstring(reinterpret_cast<const wchar_t*>(base + r->Name_p + 4), (block - 6) / 2).c_str());
+      const auto* table = reinterpret_cast<const uint32_t*>(base + r->Crc32Table_p);
       for (uint32_t i = 0; i < table[1]; ++i) std::fprintf(out, " %08x", table[2 + i]);
       std::fprintf(out, "\n");
     }
@@ -120,66 +213,101 @@ void WriteCrcList(KVN_TOOLHELP_ROUTINES& t, KVN_LINKED_BUFFER* snapshot, const s
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 4) {
-    std::printf("usage: SnapshotBench <large tree> <small tree> <output folder>\n");
+  if (argc < 6) {
+    std::printf("usage: SnapshotBench <large tree> <small tree> <medium tree> <output folder> <runs>\n");
     return 2;
   }
-  const std::wstring large = Slash(argv[1]), small = Slash(argv[2]), out = Slash(argv[3]);
+  const std::wstring large = Slash(argv[1]), small = Slash(argv[2]), medium = Slash(argv[3]), out = Slash(argv[4]);
+  const int runs = _wtoi(argv[5]);
   ToolHelpLibrary lib;
   if (!lib.Loaded() || lib.Initialize() != 0) {
-    std::printf("DiskToolHelper.dll could not be started\n");
+    std::printf("error DiskToolHelper.dll could not be started\n");
     return 1;
   }
   KVN_TOOLHELP_ROUTINES& t = lib.routines;
-  auto* buffer = static_cast<uint8_t*>(VirtualAlloc(nullptr, 0x100000, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   int failures = 0;
+  auto listing = [](const std::wstring& root) {
+    std::vector<FileEntry> files;
+    uint64_t entries = 0;
+    WalkNames(root, &entries, &files);
+    return files;
+  };
 
+  // Large tree: the build (mode 0, every file hashed) against pure read passes and, in the script,
+  // zlib's CRC-32 and md5sum.
+  const std::vector<FileEntry> largeFiles = listing(large);
+  {
+    BuildRun first = Build(t, large, out + L"large.dat", L"");
+    if (!first.snapshot) return 1;
+    WriteCrcList(first.snapshot, out + L"large.crc");
+    t.FreeLinkedBuffer(first.snapshot);
+  }
+  for (int run = 0; run < runs; ++run) {
+    BuildRun b = Build(t, large, L"", L"");
+    if (!b.snapshot) return 1;
+    t.FreeLinkedBuffer(b.snapshot);
+    std::printf("large.build %.6f bytes=%llu files=%u run=%d\n", b.seconds,
+                static_cast<unsigned long long>(b.result.TotalBytes), b.result.FileCount, run);
+    for (int threads = 1; threads <= 8; ++threads) {
+      const double start = Now();
+      const uint64_t bytes = ReadPass(largeFiles, threads);
+      std::printf("large.read%d %.6f bytes=%llu run=%d\n", threads, Now() - start,
+                  static_cast<unsigned long long>(bytes), run);
+    }
+  }
+
+  // Small tree: the build against a listing and open-read-close walk on as many threads as the build
+  // reads with.
+  ThreadCount count;
+  count.before = ThreadsOfThisProcess();
+  {
+    BuildRun first = Build(t, small, out + L"small.dat", L"", CountThreads, &count);
+    if (!first.snapshot) return 1;
+    t.FreeLinkedBuffer(first.snapshot);
+  }
+  const int readers = count.during > count.before ? count.during - count.before : 1;
+  std::printf("small.readers %d\n", readers);
+  for (int run = 0; run < runs; ++run) {
+    BuildRun b = Build(t, small, L"", L"");
+    if (!b.snapshot) return 1;
+    t.FreeLinkedBuffer(b.snapshot);
+    std::printf("small.build %.6f bytes=%llu files=%u run=%d\n", b.seconds,
+                static_cast<unsigned long long>(b.result.TotalBytes), b.result.FileCount, run);
+    const double start = Now();
+    const uint64_t bytes = OpenReadCloseWalk(small, readers);
+    std::printf("small.walk %.6f bytes=%llu run=%d\n", Now() - start, static_cast<unsigned long long>(bytes), run);
+  }
+
+  // Compare mode with nothing changed, against a bare directory walk, on the small and medium trees.
   struct Tree {
     const char* label;
     std::wstring root;
-  } trees[] = {{"large", large}, {"small", small}};
+  } trees[] = {{"small", small}, {"medium", medium}};
   for (const Tree& tree : trees) {
     const std::wstring snap = out + std::wstring(tree.label, tree.label + std::strlen(tree.label)) + L".dat";
-    // Warm-up pass so that the file system caches hold the tree.
-    BuildFigures warm = Build(t, tree.root, L"", L"");
-    if (warm.snapshot) t.FreeLinkedBuffer(warm.snapshot);
-    BuildFigures full = Build(t, tree.root, snap, L"");
-    if (!full.snapshot) {
-      ++failures;
-      continue;
+    if (std::strcmp(tree.label, "medium") == 0) {
+      BuildRun first = Build(t, tree.root, snap, L"");
+      if (!first.snapshot) return 1;
+      t.FreeLinkedBuffer(first.snapshot);
     }
-    WriteCrcList(t, full.snapshot, out + std::wstring(tree.label, tree.label + std::strlen(tree.label)) + L".crc");
-    t.FreeLinkedBuffer(full.snapshot);
-    std::printf("%s.build bytes=%llu files=%u seconds=%.4f\n", tree.label,
-                static_cast<unsigned long long>(full.result.TotalBytes), full.result.FileCount, full.seconds);
-
-    BuildFigures compare = Build(t, tree.root, L"", snap);
-    if (!compare.snapshot) {
-      ++failures;
-      continue;
-    }
-    t.FreeLinkedBuffer(compare.snapshot);
-    if (compare.result.ChangedFiles != 0) {
-      std::printf("%s.compare found %u changed files in an unchanged tree\n", tree.label, compare.result.ChangedFiles);
-      ++failures;
-    }
-    std::printf("%s.compare seconds=%.4f\n", tree.label, compare.seconds);
-
-    uint64_t entries = 0;
-    double start = Now();
-    WalkNames(tree.root, &entries);
-    std::printf("%s.walk entries=%llu seconds=%.4f\n", tree.label, static_cast<unsigned long long>(entries),
-                Now() - start);
-
-    if (std::strcmp(tree.label, "small") == 0) {
-      uint64_t bytes = 0;
-      start = Now();
-      WalkRead(tree.root, buffer, &bytes);
-      std::printf("%s.readwalk bytes=%llu seconds=%.4f\n", tree.label, static_cast<unsigned long long>(bytes),
-                  Now() - start);
+    for (int run = 0; run < runs; ++run) {
+      BuildRun c = Build(t, tree.root, L"", snap);
+      if (!c.snapshot) return 1;
+      t.FreeLinkedBuffer(c.snapshot);
+      if (c.result.ChangedFiles != 0) {
+        std::printf("error %s compare found %u changed files in an unchanged tree\n", tree.label,
+                    c.result.ChangedFiles);
+        ++failures;
+      }
+      uint64_t entries = 0;
+      const double start = Now();
+      WalkNames(tree.root, &entries, nullptr);
+      const double walk = Now() - start;
+      std::printf("%s.compare %.6f files=%u run=%d\n", tree.label, c.seconds, c.result.FileCount, run);
+      std::printf("%s.listing %.6f entries=%llu run=%d\n", tree.label, walk, static_cast<unsigned long long>(entries),
+                  run);
     }
   }
-  VirtualFree(buffer, 0, MEM_RELEASE);
   lib.Release();
   return failures ? 1 : 0;
 }

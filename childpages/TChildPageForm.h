@@ -1,6 +1,8 @@
 #pragma once
 // The base of every child monitor page form: a child window created inside the host's window
 // (CreateParented), which turns the messages of the child-page interface into virtual calls.
+// CP_Release destroys the form: a page that runs threads of its own waits for them in its
+// destructor, before its window goes.
 #include <memory>
 #include <string>
 

@@ -1,9 +1,13 @@
 #include "KavoNetV4ServiceDataSnapConn.h"
 
+#include <mutex>
+
 #include "KSGlobalRoutines.h"
 
 namespace {
 std::unique_ptr<TKavoNetDataSnapConn> gSharedConn;
+// Worker threads may ask for the shared instance first.
+std::mutex gSharedLock;
 constexpr const wchar_t* kCommTimeout = L"CommunicationTimeout";
 }  // namespace
 
@@ -40,7 +44,7 @@ void TKavoNetDataSnapConn::SetServerIP(const std::wstring& Value) {
 // case (an empty value means the parameter was absent and is removed again).
 template <class R, class F>
 R TKavoNetDataSnapConn::CallWithTimeout(const wchar_t* name, std::uint32_t timeout, F&& f) {
-  TConnectionLockHold hold(FCommandLock.get());
+  auto lock = LockCalls();
   if (!CheckConnection() || !FServer) return R{};
   const std::wstring saved = SQLConnection1.Param(kCommTimeout);
   R result{};
@@ -93,13 +97,28 @@ bool TKavoNetDataSnapConn::ManualSendSyncCommandEx(const TJSONValue* value) {
   });
 }
 
-// A login check that cannot be made refuses the login: a console that cannot reach the
-// download service (or blocks it) must not pass the address check by that alone.
+bool TKavoNetDataSnapConn::RegisteCallBackIp(const std::wstring& ClientIP, std::int32_t RegValidTime,
+                                             std::uint32_t ATimeOut) {
+  return CallWithTimeout<bool>(L"RegisteCallBackIp", ATimeOut,
+                               [&](TKnetDmMethodsClient& s) { return s.RegisteCallBackIp(ClientIP, RegValidTime); });
+}
+
+// A check that cannot be made lets the login pass: refusing would lock the operator out exactly
+// while the download service restarts. The log says that the check was skipped.
 bool TKavoNetDataSnapConn::CheckResManagerIpCanLogin(const std::wstring& ClientIP) {
-  return Call<bool>([&](TKnetDmMethodsClient& s) { return s.CheckResManagerIpCanLogin(ClientIP); });
+  bool answered = false;
+  const bool allowed = Call<bool>([&](TKnetDmMethodsClient& s) {
+    const bool reply = s.CheckResManagerIpCanLogin(ClientIP);
+    answered = true;
+    return reply;
+  });
+  if (answered) return allowed;
+  Trace2File(L"Warning! CheckResManagerIpCanLogin: 无法连接下载服务，未能确认同一局域网内只有一个资源管理助手登录，按允许处理。");
+  return true;
 }
 
 TKavoNetDataSnapConn* KavoNetDataSnapConnByIp() {
+  std::lock_guard lock(gSharedLock);
   if (!gSharedConn) {
     gSharedConn = TKavoNetDataSnapConn::CreateWithCommTimeout(0);
     gSharedConn->SetServerIP(KavoNetDataSnapDefaultServerIp);
@@ -110,6 +129,6 @@ TKavoNetDataSnapConn* KavoNetDataSnapConnByIp() {
 TKavoNetDataSnapConn* KavoNetDataSnapConn() { return KavoNetDataSnapConnByIp(); }
 
 void KavoNetV4ServiceDataSnapConnUnit::Finalize() {
-  gSharedConn.reset();
+  FinalizeSharedInstance(gSharedConn, L"KavoNetDataSnapConn");
   KavoNetDataSnapDefaultServerIp.clear();
 }

@@ -37,7 +37,11 @@ class TKavoNetDataSnapConn : public TDataSnapConnCore<TKnetDmMethodsClient, TDow
   std::unique_ptr<TDataSet> GetKavoNetResource(const std::wstring& ASQLText, std::uint32_t ATimeOut);
   bool ManualAddGame(TMemIniFile* AddGameini);
   bool ManualSendSyncCommandEx(const TJSONValue* value);
+  // True also when the service cannot be asked (logged as a warning).
   bool CheckResManagerIpCanLogin(const std::wstring& ClientIP);
+  // RegisteCallBackIp under a time-out of its own (ms, 0 = none), so that a service that takes
+  // the call and never answers cannot hold the keep-alive.
+  bool RegisteCallBackIp(const std::wstring& ClientIP, std::int32_t RegValidTime, std::uint32_t ATimeOut);
   std::unique_ptr<TStream> GetBigIcon(const std::wstring& ResName) { return nullptr; }
 
  private:

@@ -1,6 +1,7 @@
 #include "ServiceMethods.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "KSGlobalParams.h"
@@ -13,9 +14,8 @@
 namespace {
 
 std::unique_ptr<TServiceMethodsModule> gSharedModule;
-
-// Shown instead of an empty reason when the main service could not be asked.
-constexpr const wchar_t* kEditRightUnknown = L"无法连接主服务，不能确认编辑权限。";
+// Worker threads may ask for the shared instance first.
+std::mutex gSharedLock;
 
 const wchar_t* BoolText(bool value) { return value ? L"True" : L"False"; }
 
@@ -65,7 +65,7 @@ void TServiceMethodsModule::ReadMainServerIP() {
 
 bool TServiceMethodsModule::IniCall(TMemIniFile* ini, bool (TSMMethodsModuleClient::*method)(TStream*),
                                     const wchar_t* errorText) {
-  TConnectionLockHold hold(FCommandLock.get());
+  auto lock = LockCalls();
   if (!CheckConnection() || !FServer) return false;
   if (!ini) return false;
   try {
@@ -147,7 +147,7 @@ bool TServiceMethodsModule::ExcuteGameSQL(TRemoteArgs& args) {
 // The one operation whose error leaves the connection open; the message is cleaned of the
 // "Remote error:" prefixes and of anything after a NUL before it is logged.
 bool TServiceMethodsModule::ImportClientList(TRemoteArgs& args) {
-  TConnectionLockHold hold(FCommandLock.get());
+  auto lock = LockCalls();
   if (!CheckConnection() || !FServer) return false;
   try {
     return FServer->ImportClientList(args);
@@ -165,6 +165,7 @@ bool TServiceMethodsModule::ImportClientList(TRemoteArgs& args) {
 
 // Never opens the connection itself: it runs only over a proxy that a call before made.
 bool TServiceMethodsModule::ResetClientMenuCache(TRemoteArgs& args) {
+  auto lock = LockCalls();
   if (!FServer) return false;
   try {
     return FServer->ResetClientMenuCache(args);
@@ -189,20 +190,17 @@ bool TServiceMethodsModule::DeleteDriveList(const std::wstring& List, const std:
       [&](TSMMethodsModuleClient& s) { return s.DeleteDriveList(List, TableName, DelLogOnly, UpdateWhiteList); });
 }
 
-// An edit right that cannot be confirmed is refused: a service that does not answer must not
-// unlock editing. ErrInfo then tells the operator why.
+// A main service that cannot be asked allows editing, as its empty answer does: refusing would
+// lock the operator out while the server restarts, and no edit reaches a server that is down.
+// The log says that the check was skipped.
 bool TServiceMethodsModule::CheckConsoleEditDataFlag(std::wstring& ErrInfo) {
   bool answered = false;
-  std::wstring text = Call<std::wstring>([&](TSMMethodsModuleClient& s) {
+  ErrInfo = Call<std::wstring>([&](TSMMethodsModuleClient& s) {
     std::wstring reply = s.AllowConsoleEditData();
     answered = true;
     return reply;
   });
-  if (!answered) {
-    ErrInfo = kEditRightUnknown;
-    return false;
-  }
-  ErrInfo = text;
+  if (!answered) Trace2File(L"Warning! CheckConsoleEditDataFlag: 无法连接主服务，未能确认编辑权限，按允许处理。");
   return ErrInfo.empty();
 }
 
@@ -335,6 +333,7 @@ int SortWithName(const TStringList& List, int Index1, int Index2) {
 }
 
 TServiceMethodsModule* GrobalServiceMethodsModuleByIp() {
+  std::lock_guard lock(gSharedLock);
   if (!gSharedModule) {
     gSharedModule = std::make_unique<TServiceMethodsModule>();
     gSharedModule->SetServerIP(ManagerDataSnapDefaultServerIp);
@@ -345,6 +344,6 @@ TServiceMethodsModule* GrobalServiceMethodsModuleByIp() {
 TServiceMethodsModule* GrobalServiceMethodsModule() { return GrobalServiceMethodsModuleByIp(); }
 
 void ServiceMethodsUnit::Finalize() {
-  gSharedModule.reset();
+  FinalizeSharedInstance(gSharedModule, L"ServiceMethodsModule");
   ManagerDataSnapDefaultServerIp.clear();
 }

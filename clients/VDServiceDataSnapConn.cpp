@@ -1,8 +1,14 @@
 #include "VDServiceDataSnapConn.h"
 
+#include <mutex>
+
 namespace {
 std::unique_ptr<TVDSvrDataSnapConn> gSharedConn;
-}
+// Worker threads may ask for the shared instance first.
+std::mutex gSharedLock;
+}  // namespace
+
+std::wstring VDSvrDataSnapDefaultServerIp;
 
 TVDSvrDataSnapConn::TVDSvrDataSnapConn() { InitServer(); }
 
@@ -24,9 +30,18 @@ bool TVDSvrDataSnapConn::ForceNotifyOtherServerSyncDyamicClientImage(TRemoteArgs
       });
 }
 
+// The first connection attempt already goes to the server in use, never to this machine.
 TVDSvrDataSnapConn* VDSvrDataSnapConn() {
-  if (!gSharedConn) gSharedConn = std::make_unique<TVDSvrDataSnapConn>();
+  std::lock_guard lock(gSharedLock);
+  const std::wstring& server = VDSvrDataSnapDefaultServerIp;
+  if (!gSharedConn)
+    gSharedConn = server.empty() ? std::make_unique<TVDSvrDataSnapConn>() : std::make_unique<TVDSvrDataSnapConn>(server, 0);
+  else if (!server.empty() && gSharedConn->ServerIp() != server)
+    gSharedConn->SetServerIP(server);
   return gSharedConn.get();
 }
 
-void VDServiceDataSnapConnUnit::Finalize() { gSharedConn.reset(); }
+void VDServiceDataSnapConnUnit::Finalize() {
+  FinalizeSharedInstance(gSharedConn, L"VDSvrDataSnapConn");
+  VDSvrDataSnapDefaultServerIp.clear();
+}

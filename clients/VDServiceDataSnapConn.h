@@ -38,8 +38,13 @@ class TVDSvrDataSnapConn : public TDataSnapConnCore<TVDSSrvMethodsClient, TVDSer
   }
 };
 
+// The server of the shared instance: set by the console's login (and by each plug-in) to the
+// server in use; empty means this machine. The shared instance is created at it and follows a
+// later change.
+extern std::wstring VDSvrDataSnapDefaultServerIp;
 TVDSvrDataSnapConn* VDSvrDataSnapConn();
 
 namespace VDServiceDataSnapConnUnit {
+// Destroys the shared instance and clears the default address.
 void Finalize();
 }  // namespace VDServiceDataSnapConnUnit

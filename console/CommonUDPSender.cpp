@@ -92,8 +92,12 @@ std::wstring TCommonUDPSender::Get(const std::wstring& host, int port, const std
                                        reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n == SOCKET_ERROR) {
       const int code = WSAGetLastError();
-      // An ICMP "port unreachable" from an earlier send shows here; it only means no answer.
-      if (code == WSAECONNRESET) continue;
+      // The target's "port unreachable" shows here as a reset: nothing listens there, so no
+      // answer will come. A broadcast may still be answered by another host.
+      if (code == WSAECONNRESET) {
+        if (anySender) continue;
+        return {};
+      }
       OutputDebugStringW((L"TUDPSender.Get err: " + base::SystemErrorMessage(static_cast<DWORD>(code))).c_str());
       return {};
     }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 
 #include "KSGlobalRoutines.h"
 #include "LogDebug.h"
@@ -79,7 +80,8 @@ void TKAVOSerInfo::SetConnected(bool value) {
   try {
     // A plain TCP connection first: a server that is off answers nothing for the framework's
     // whole connect time-out, the probe gives up after a second.
-    datasnap::SocketChannel probe(FremoteIP, static_cast<unsigned short>(Fremoteport), kServerProbeTimeoutMs);
+    datasnap::SocketChannel probe(FremoteIP, static_cast<unsigned short>(Fremoteport),
+                                 std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerProbeTimeoutMs));
   } catch (...) {
     return;
   }

@@ -5,7 +5,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#ifdef _WIN32
 #define KVN_API __stdcall
+#else
+#define KVN_API
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -249,7 +253,9 @@ typedef void(KVN_API* KVN_TOOLHELP_RELEASE)(void);
 #ifdef __cplusplus
 }  // extern "C"
 
-// The layouts are fixed for 32-bit callers.
+// The layouts are fixed for 32-bit callers. The snapshot format's own records hold no pointers, so the
+// format code also builds natively (for fuzzing), where only the pointer-holding records differ.
+#ifdef _WIN32
 static_assert(sizeof(void*) == 4, "DiskToolHelper's records are laid out for 32-bit Windows");
 static_assert(sizeof(wchar_t) == 2);
 static_assert(sizeof(KVN_LINKED_BUFFER) == 16);
@@ -258,6 +264,7 @@ static_assert(sizeof(KVN_BUFFER_CURSOR) == 28);
 static_assert(offsetof(KVN_BUFFER_CURSOR, Head) == 4 && offsetof(KVN_BUFFER_CURSOR, Last) == 8 &&
               offsetof(KVN_BUFFER_CURSOR, Current) == 12 && offsetof(KVN_BUFFER_CURSOR, Position) == 16 &&
               offsetof(KVN_BUFFER_CURSOR, Temp) == 20 && offsetof(KVN_BUFFER_CURSOR, TempSize) == 24);
+#endif
 static_assert(sizeof(KVN_RSS_HEADER) == 8);
 static_assert(sizeof(KVN_RSS_TABLE) == 8);
 static_assert(sizeof(KVN_RSS_RECORD) == 104);
@@ -268,6 +275,7 @@ static_assert(offsetof(KVN_RSS_RECORD, FileId) == 16 && offsetof(KVN_RSS_RECORD,
               offsetof(KVN_RSS_RECORD, SubSegmentSize) == 80 && offsetof(KVN_RSS_RECORD, Crc32Table_p) == 84 &&
               offsetof(KVN_RSS_RECORD, SegmentMap_p) == 88 && offsetof(KVN_RSS_RECORD, EntropyTable_p) == 92 &&
               offsetof(KVN_RSS_RECORD, SubSegmentMap_p) == 96 && offsetof(KVN_RSS_RECORD, Reserved3) == 100);
+#ifdef _WIN32
 static_assert(sizeof(KVN_RSS_BUILD_PARAMS) == 40);
 static_assert(offsetof(KVN_RSS_BUILD_PARAMS, RootPath) == 8 && offsetof(KVN_RSS_BUILD_PARAMS, OutputPath) == 12 &&
               offsetof(KVN_RSS_BUILD_PARAMS, BasePath) == 16 &&
@@ -294,4 +302,5 @@ static_assert(offsetof(KVN_TOOLHELP_ROUTINES, AllocMemory) == 8 &&
               offsetof(KVN_TOOLHELP_ROUTINES, AppendLinkedBuffer) == 8 + 12 * 4 &&
               offsetof(KVN_TOOLHELP_ROUTINES, MakeFileId) == 8 + 20 * 4 &&
               offsetof(KVN_TOOLHELP_ROUTINES, ComputeRecordChecksums) == 8 + 24 * 4);
+#endif  // _WIN32
 #endif

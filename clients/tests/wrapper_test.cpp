@@ -2,7 +2,9 @@
 // reconnection after a failure, per-call time-outs and the derived operations.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <functional>
 
 #include "KSGlobalRoutines.h"
@@ -69,7 +71,8 @@ std::vector<FailureCase> FailureCases(TServiceMethodsModule& smm, TVDSvrDataSnap
       {"TVDSSrvMethods.GetServerInfo", [&] { return vds.GetServerInfo() == nullptr; }},
       {"TVDSSrvMethods.GetDiskState", [&] { return vds.GetDiskState().empty(); }},
       {"TVDSSrvMethods.StartSuperMode", [&] { return !vds.StartSuperMode(L"i", L"c"); }},
-      {"TKnetDmMethods.CheckResManagerIpCanLogin", [&] { return !knet.CheckResManagerIpCanLogin(L"10.0.0.9"); }},
+      // Answered True: a login is not refused because the check could not be made.
+      {"TKnetDmMethods.CheckResManagerIpCanLogin", [&] { return knet.CheckResManagerIpCanLogin(L"10.0.0.9"); }},
       {"TKnetDmMethods.StartTasksDownload", [&] { json v = json::array(); return knet.StartTasksDownload(&v) == 1; }},
       {"TKnetDmMethods.GetResPublishState", [&] { TRemoteArgs a{std::wstring(L"x")}; return knet.GetResPublishState(a) == 0; }},
       {"TKnetDmMethods.GetKavoNetResource", [&] { return knet.GetKavoNetResource(L"select", 0) == nullptr; }},
@@ -107,9 +110,10 @@ TEST_F(WrapperTest, AStoppedServiceGivesTheFailureValueAtOnceAndTheNextCallRecov
     EXPECT_TRUE(c.call()) << c.method;
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3500)) << c.method;
   }
-  std::wstring why;
-  EXPECT_FALSE(smm->CheckConsoleEditDataFlag(why));
-  EXPECT_FALSE(why.empty());
+  // Editing is allowed when the main service cannot be asked, as its empty answer allows it.
+  std::wstring why = L"old";
+  EXPECT_TRUE(smm->CheckConsoleEditDataFlag(why));
+  EXPECT_TRUE(why.empty());
   EXPECT_EQ(smm->GetClientGroupInfo()->Count(), 0);
 
   for (const char* s : {"main", "vds", "download"}) StandinControl::Service(s, true);
@@ -264,14 +268,52 @@ TEST_F(WrapperTest, PerCallTimeOutAppliesToThatCallOnly) {
   EXPECT_EQ(none->Connection().Param(L"CommunicationTimeout"), L"");
 }
 
+// Calls on one wrapper from two threads, with server errors, cut connections and address
+// changes (each closes the connection) mixed in: every call that should go through does, and the
+// failing ones give their failure value; no call sees a proxy the other thread freed.
+TEST_F(WrapperTest, TwoThreadsSharingAWrapperNeverBreakEachOthersCalls) {
+  auto smm = At<TServiceMethodsModule>();
+  StandinControl::Script("TSMMethodsModule.GetClientSpaceDel", {{"error", {{"message", "Remote error: busy"}}}}, 40);
+  StandinControl::Script("TSMMethodsModule.GetHardWareStatus", {{"drop", true}}, 40);
+  constexpr int kRounds = 120;
+  std::atomic<int> wrongOther{0};
+  std::thread other([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (smm->ServerUnixTime() != 1710469230) ++wrongOther;
+      TRemoteArgs none;
+      smm->GetHardWareStatus(none);  // cut off for a while: closes the connection
+      if (i % 10 == 0) smm->SetServerIP(kHost);
+    }
+  });
+  int wrong = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    if (smm->ServerUnixTime() != 1710469230) ++wrong;
+    TRemoteArgs none;
+    const std::int32_t spaceDel = smm->GetClientSpaceDel(none);
+    if (spaceDel != 3 && spaceDel != 5) ++wrong;  // the answer, or the failure value
+    auto icon = smm->GetIcoByName(L"cs");
+    if (!icon || icon->Size() != 70000) ++wrong;
+  }
+  other.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(wrongOther.load(), 0);
+  EXPECT_GT(Count("connect", "main"), 10);  // reconnections were part of it
+}
+
 TEST_F(WrapperTest, SharedInstancesTakeTheDefaultAddress) {
   ManagerDataSnapDefaultServerIp = kHost;
   KavoNetDataSnapDefaultServerIp = kHost;
+  VDSvrDataSnapDefaultServerIp = kHost;
+  // The virtual-disk server's first connection attempt already goes to the server in use.
+  EXPECT_EQ(VDSvrDataSnapConn()->GetDiskState(), L"E:=OK");
+  EXPECT_EQ(Count("connect", "vds"), 1);
   EXPECT_EQ(GrobalServiceMethodsModule()->ServerUnixTime(), 1710469230);
   EXPECT_EQ(GrobalServiceMethodsModule(), GrobalServiceMethodsModuleByIp());
   EXPECT_TRUE(KavoNetDataSnapConn()->CheckConnection());
   ServiceMethodsUnit::Finalize();
   KavoNetV4ServiceDataSnapConnUnit::Finalize();
+  VDServiceDataSnapConnUnit::Finalize();
+  EXPECT_EQ(VDSvrDataSnapDefaultServerIp, L"");
   EXPECT_EQ(ManagerDataSnapDefaultServerIp, L"");
   EXPECT_EQ(KavoNetDataSnapDefaultServerIp, L"");
 }

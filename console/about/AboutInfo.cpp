@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr const wchar_t* kDefaultInfoHost = L"about.velora.cn";
+// Nothing leaves the machine until a deployment names the information server.
+constexpr const wchar_t* kDefaultInfoHost = L"info.example.invalid";
 constexpr const wchar_t* kDefaultSignPrefix = L"Vn8qT3wz";
 
 std::vector<std::wstring> Split(const std::wstring& text, wchar_t delimiter, bool strict) {
@@ -41,8 +42,9 @@ TAboutTexts MakeAboutTexts(const std::wstring& netbarInfo) {
   TAboutTexts t;
   if (netbarInfo.empty()) {
     t.title = L"Velora网娱平台";
-    t.comments = L"技术支持：support@velora.cn\r\n服务电话：400-800-1234";
-    t.copyright = L"Velora网络科技有限公司。";
+    // No contact is made up: the operator asks whoever looks after the cafe's system.
+    t.comments = L"技术支持：请联系为本网吧提供服务的技术人员。";
+    t.copyright = L"Larkspur Network。";
   } else {
     t.title = info.Values(L"AppTitle");
     const std::wstring ver = info.Values(L"ver");

@@ -7,7 +7,7 @@
 #include "LogDebug.h"
 #include "NotifyServer.h"
 #include "ServiceMethods.h"
-#include "VDServiceDataSnapConn.h"
+#include "ThreadUtils.h"
 #include "VclStyleEx.h"
 #include "untabout.h"
 #include "base/Text.h"
@@ -137,7 +137,7 @@ TfrmMain::~TfrmMain() {
   tmrRegAliveCallBack_.SetEnabled(false);
   tmrDssp_.SetEnabled(false);
   // One last usage report when the window goes away (it is sent only when a group id is known).
-  if (backgroundStarted_) usageReport_.Tick();
+  if (backgroundStarted_) usageReport_.TickAtClose();
   // The libraries' windows live inside our sheets: release the libraries while those still exist.
   FreeButtonsAndPlugins();
 }
@@ -326,10 +326,21 @@ void TfrmMain::BtnCloseClick() {
   }
 }
 
+// The question goes to the main service from a worker while this thread keeps the window
+// answering. Meanwhile a click may come in: it opens nothing until the answer is there, and the
+// caller looks its plug-in up again afterwards (a close may have unloaded them all).
 bool TfrmMain::EditAllowed() {
-  std::wstring reason;
-  if (checkEditPermission && checkEditPermission(reason)) return true;
-  ui::SystemMessageBox(Handle(), reason, L"提示", MB_ICONINFORMATION);
+  if (editCheckRunning_ || !checkEditPermission) return false;
+  editCheckRunning_ = true;
+  const auto answer = MakeSyncThread([check = checkEditPermission] {
+    std::wstring reason;
+    const bool allowed = check(reason);
+    return std::make_pair(allowed, reason);
+  });
+  editCheckRunning_ = false;
+  if (!answer || ui::Application::Instance().Terminated()) return false;
+  if (answer->first) return true;
+  ui::SystemMessageBox(Handle(), answer->second, L"提示", MB_ICONINFORMATION);
   return false;
 }
 
@@ -341,7 +352,7 @@ void TfrmMain::OpenFrame(int index, int param) {
     if (plugin->TabIndex() < 0 && !plugin->GetLoaded()) {
       plugin->Load();
       if (!plugin->GetLoaded()) {
-        Trace(L"加载DLL:" + plugin->FilePath() + L" 失败！");
+        Trace2File(L"加载DLL:" + plugin->FilePath() + L" 失败！");
         return;
       }
     }
@@ -349,6 +360,8 @@ void TfrmMain::OpenFrame(int index, int param) {
     for (const wchar_t* checked : kEditCheckedCaptions) {
       if (base::SameText(caption, checked)) {
         if (!EditAllowed()) return;
+        plugin = ribbonDM_ ? ribbonDM_->Plugin(index) : nullptr;
+        if (!plugin || !plugin->GetLoaded()) return;
         break;
       }
     }
@@ -518,10 +531,4 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   return ui::Form::HandleMessage(msg, wp, lp);
-}
-
-TVDSvrDataSnapConn* MainVDSvrDataSnapConn() {
-  TVDSvrDataSnapConn* conn = VDSvrDataSnapConn();
-  if (!MainServerIP.empty() && conn->ServerIp() != MainServerIP) conn->SetServerIP(MainServerIP);
-  return conn;
 }

@@ -19,8 +19,6 @@
 #include "UsageReport.h"
 #include "untRibbonDM.h"
 
-class TVDSvrDataSnapConn;
-
 class TfrmMain : public ui::Form {
  public:
   static constexpr int kDesignWidth = 900;
@@ -32,7 +30,8 @@ class TfrmMain : public ui::Form {
   explicit TfrmMain(std::wstring pluginFolder);
   ~TfrmMain() override;
 
-  // Asks the main service whether the console may edit; false with the reason otherwise.
+  // Asks the main service whether the console may edit; false with the reason otherwise. Runs on
+  // a worker thread.
   std::function<bool(std::wstring& reason)> checkEditPermission;
   // Shows the About window modally over the main window.
   std::function<void(HWND owner)> showAbout;
@@ -109,11 +108,9 @@ class TfrmMain : public ui::Form {
   TKeepAlive keepAlive_;
   TUsageReport usageReport_;
   bool backgroundStarted_ = false;
+  bool editCheckRunning_ = false;
   base::UniqueFont font_;
 
   std::unique_ptr<std::vector<TImageButton*>> ButtonList_;
   std::unique_ptr<TRibbonDM> ribbonDM_;
 };
-
-// The module-wide virtual-disk server connection, pointed at the logged-in server before use.
-TVDSvrDataSnapConn* MainVDSvrDataSnapConn();

@@ -8,7 +8,10 @@ TRibbonDM::TRibbonDM(const std::wstring& folder) {
   const std::wstring dir = base::IncludeTrailingBackslash(folder);
   for (const wchar_t* name : kPageLibraries) {
     const std::wstring path = dir + name;
-    if (base::FileExists(path)) plugins_.push_back(std::make_unique<TPlugin>(path));
+    if (base::FileExists(path))
+      plugins_.push_back(std::make_unique<TPlugin>(path));
+    else
+      Trace2File(L"页面库不存在，此页面不可用：%s", path);
   }
 }
 

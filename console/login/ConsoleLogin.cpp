@@ -1,7 +1,8 @@
 #include "ConsoleLogin.h"
 
+#include "KavoNetV4ServiceDataSnapConn.h"
 #include "ServiceMethods.h"
-#include "base/Text.h"
+#include "VDServiceDataSnapConn.h"
 #include "untIPLogin.h"
 
 TServerLoginResult ShowServerLogin(HWND owner) {
@@ -12,8 +13,13 @@ TServerLoginResult ShowServerLogin(HWND owner) {
   if (result.ok) {
     result.serverIp = form.ServerIP();
     result.port = TMainServicePolicy::DefaultPort();
-    result.password = base::Trim(form.edtPassword.Text());
   }
   form.Destroy();
   return result;
+}
+
+void UseLoggedInServer(const std::wstring& serverIp) {
+  ManagerDataSnapDefaultServerIp = serverIp;
+  KavoNetDataSnapDefaultServerIp = serverIp;
+  VDSvrDataSnapDefaultServerIp = serverIp;
 }

@@ -2,11 +2,15 @@
 
 #include <commctrl.h>
 
+#include <optional>
+
+#include "ConsoleLogin.h"
 #include "KSGlobalRoutines.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "LogDebug.h"
 #include "ServerProbe.h"
 #include "ServiceMethods.h"
+#include "ThreadUtils.h"
 #include "StringListHelper.h"
 #include "base/Text.h"
 #include "ui/Application.h"
@@ -28,6 +32,13 @@ constexpr int kBannerHeight = 60;
 
 // The subclass id of the password field's focus watch.
 constexpr UINT_PTR kPasswordWatchId = 0x4C47;
+
+// Overwrites the characters before the text is released, so that a password does not stay behind
+// in freed memory.
+void SecureClear(std::wstring& text) noexcept {
+  if (!text.empty()) SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+  text.clear();
+}
 
 void ShowError(const std::wstring& text) {
   TesselMessageBox(ui::Application::Instance().Handle(), text.c_str(), L"提示", MB_OK | MB_ICONERROR);
@@ -114,7 +125,9 @@ void TFrmIPLogin::FormShow() {
   if (!saved.empty()) IPEdit1.SetText(saved);
   if (base::SameText(config_.ReadLoginConfig(L"keepword"), L"True")) {
     chkPasswordSaved.SetChecked(true);
-    edtPassword.SetText(config_.LoadPassword());
+    std::wstring remembered = config_.LoadPassword();
+    edtPassword.SetText(remembered);
+    SecureClear(remembered);
   }
   IPEdit1.SetFocus();
 }
@@ -135,25 +148,78 @@ void TFrmIPLogin::SetLastErrorMessage(const std::wstring& value) {
 
 std::wstring TFrmIPLogin::GetLastErrorMessage() const { return lblErrorMessage.Text(); }
 
+namespace {
+
+struct TLoginOutcome {
+  std::wstring reply;
+  TLastCallError error;
+};
+
+// The text shown when the login did not succeed; never empty, and an error answer of the main
+// service is not mistaken for an unreachable service.
+std::wstring LoginFailureText(const TLoginOutcome& outcome, const std::wstring& err) {
+  switch (outcome.error.kind) {
+    case TCallFailure::NoConnection:
+      return L"无法连接主服务，请检查主服务后重试。";
+    case TCallFailure::ErrorReply:
+      return L"主服务登录出错：" + outcome.error.message;
+    case TCallFailure::Broken:
+      return L"主服务的登录应答不完整或无法识别，请稍后重试。";
+    case TCallFailure::None:
+      break;
+  }
+  return err.empty() ? L"主服务的登录应答无法识别，登录失败。" : err;
+}
+
+}  // namespace
+
 void TFrmIPLogin::btnOKClick() {
+  // The remote steps run in a worker while this thread keeps the window alive; a second click
+  // meanwhile starts nothing.
+  if (loginRunning_) return;
+  loginRunning_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{loginRunning_};
+
   ServerIP_ = IPEdit1.GetText();
-  const std::wstring password = base::Trim(edtPassword.Text());
+  std::wstring typed = edtPassword.Text();
+  std::wstring password = base::Trim(typed);
+  SecureClear(typed);
+  struct Wipe {
+    std::wstring& text;
+    ~Wipe() { SecureClear(text); }
+  } wipe{password};
   if (password.empty()) {
     SetLastErrorMessage(L"请输入密码");
     return;
   }
-  if (!IsMasterServerOnLine(ServerIP_)) {
+  // A probe that raised (its send failed) ends the click; the failure is logged.
+  const std::optional<bool> online = MakeSyncThread([ip = ServerIP_] { return IsMasterServerOnLine(ip); });
+  if (!online || Closing()) return;
+  if (!*online) {
     SetLastErrorMessage(L"IP错误，请核实后重试");
     return;
   }
   SetLastErrorMessage(L"");
 
-  auto login = std::make_unique<TServiceMethodsModule>();
-  login->SetServerIP(ServerIP_);
-  login->ResetIpPort();
+  std::optional<TLoginOutcome> outcome = MakeSyncThread([ip = ServerIP_, pw = password]() mutable {
+    auto login = std::make_unique<TServiceMethodsModule>();
+    login->SetServerIP(ip);
+    login->ResetIpPort();
+    TLoginOutcome result;
+    result.reply = login->ResManagerLogin(pw);
+    result.error = login->LastCallError();
+    SecureClear(pw);
+    return result;
+  });
+  if (!outcome || Closing()) return;
   std::wstring err;
-  if (!ParseLoginReply(login->ResManagerLogin(password), err)) {
-    ShowError(err);
+  if (!ParseLoginReply(outcome->reply, err)) {
+    const std::wstring text = LoginFailureText(*outcome, err);
+    Trace2File(L"资源管理助手登录失败：%s（%s）", text, outcome->error.message);
+    ShowError(text);
     return;
   }
   Trace2File(L"资源管理助手登录成功：%s", ServerIP_);
@@ -167,29 +233,32 @@ void TFrmIPLogin::btnOKClick() {
   }
   config_.SaveLoginConfig(L"MainServerIP", ServerIP_);
 
-  ManagerDataSnapDefaultServerIp = ServerIP_;
-  KavoNetDataSnapDefaultServerIp = ServerIP_;
-  if (CheckOneConsolePerLan()) SetModalResult(ui::mrOk);
+  UseLoggedInServer(ServerIP_);
+  if (CheckOneConsolePerLan()) {
+    // The password is not needed any more: nothing keeps it after the login.
+    edtPassword.SetText(std::wstring(edtPassword.Text().size(), L' '));
+    edtPassword.SetText(L"");
+    SetModalResult(ui::mrOk);
+  }
 }
 
-// The download service keeps the addresses of the consoles logged in lately. A check that
-// cannot be made refuses the login, as a refused one does, but says why.
+bool TFrmIPLogin::Closing() const { return !Handle() || GetModalResult() != ui::mrNone; }
+
+// The download service keeps the addresses of the consoles logged in lately; it answers True
+// when it cannot be asked.
 bool TFrmIPLogin::CheckOneConsolePerLan() {
   auto local = TGlobalRoutines::GetLocalIPAddresses();
   local->SetDelimiter(L',');
   local->SetStrictDelimiter(true);
-  const std::wstring addresses = local->DelimitedText();
-
-  TKavoNetDataSnapConn* knet = KavoNetDataSnapConn();
-  // The shared connection keeps the address it was made with; a retry with another server
-  // must ask that server.
-  if (knet->ServerIp() != ServerIP_) knet->SetServerIP(ServerIP_);
-  if (knet->CheckResManagerIpCanLogin(addresses)) return true;
-  if (!knet->Connection().Connected()) {
-    Trace2File(L"无法连接下载服务，不能确认局域网内没有其他资源管理助手登录，不允许登录。");
-    ShowError(L"无法连接下载服务，不能确认同一局域网内只有一个“Velora资源管理助手”登录，请检查下载服务后重试。");
-    return false;
-  }
+  const std::optional<bool> allowed = MakeSyncThread([ip = ServerIP_, addresses = local->DelimitedText()] {
+    TKavoNetDataSnapConn* knet = KavoNetDataSnapConn();
+    // The shared connection keeps the address it was made with; a retry with another server
+    // must ask that server.
+    if (knet->ServerIp() != ip) knet->SetServerIP(ip);
+    return knet->CheckResManagerIpCanLogin(addresses);
+  });
+  if (!allowed || Closing()) return false;
+  if (*allowed) return true;
   Trace2File(L"30秒内其他机器登录过资源管理助手，不允许在当前机器上登录。");
   ShowError(L"同一局域网环境下，只能有一个“Velora资源管理助手”登录。");
   return false;

@@ -53,8 +53,11 @@ class TFrmIPLogin : public ui::Form {
   void FormShow();
   void edtPasswordEnter(HWND previousFocus);
   bool CheckOneConsolePerLan();
+  // True once the dialog was closed or cancelled (while a remote step ran).
+  bool Closing() const;
 
   TLoginConfig config_;
   std::wstring ServerIP_;
+  bool loginRunning_ = false;
   base::UniqueFont font_;
 };

@@ -1,5 +1,7 @@
 #include "DSSubmitAgent.h"
 
+#include <mutex>
+
 #include "IPHelperMac.h"
 #include "KSGlobalParams.h"
 #include "MD5.h"
@@ -15,7 +17,8 @@ TSendDataBySelfParam SendDataBySelfParam;
 
 namespace {
 constexpr std::uint32_t kRefreshMs = 600000;
-constexpr const wchar_t* kDefaultReportHost = L"dssp.velora.cn";
+// Nothing leaves the machine until a deployment names the report server.
+constexpr const wchar_t* kDefaultReportHost = L"report.example.invalid";
 }  // namespace
 
 std::wstring MakeBootId(const std::wstring& gid, const std::wstring& mac, const std::wstring& bootTime) {
@@ -49,7 +52,13 @@ std::wstring ReportServerHost() {
 }
 
 bool WINAPI SendDataByCutomGID(const std::wstring& CustomGID, const std::wstring& Product, const std::wstring& Data) {
-  SendDataBySelfPrarmInitial();
-  const std::wstring object = BuildReportObject(CustomGID, Product, Data, SendDataBySelfParam);
+  std::wstring object;
+  {
+    // Reports run on worker threads; one left running at close may overlap the last one.
+    static std::mutex recordLock;
+    std::lock_guard lock(recordLock);
+    SendDataBySelfPrarmInitial();
+    object = BuildReportObject(CustomGID, Product, Data, SendDataBySelfParam);
+  }
   return HttpGet(ReportServerHost() + L":" + std::to_wstring(kReportServerPort), object);
 }

@@ -15,7 +15,7 @@ struct TSendDataBySelfParam {
   bool filled = false;
 };
 
-// Module-wide; used on the window thread only.
+// Module-wide; filled and read under SendDataByCutomGID's lock.
 extern TSendDataBySelfParam SendDataBySelfParam;
 
 // Fills the record when it was never filled or was filled at least 10 minutes ago. The adapter

@@ -1,6 +1,8 @@
 #pragma once
 // The usage report of the main window: sent 1 ms after the window is shown, then every 10
 // minutes (every minute while no cafe group id is known), and once more when it is destroyed.
+// Its remote steps (the group id from the main service, the HTTP request) run in a worker
+// through MakeSyncThread, so the window keeps answering while a server is slow or silent.
 #include <windows.h>
 
 #include <cstdint>
@@ -26,22 +28,28 @@ class TUsageReport {
   static constexpr UINT kIntervalMs = 600000;
   static constexpr UINT kNoGidIntervalMs = 60000;
   static constexpr const wchar_t* kProduct = L"kv_reshelper";
+  // The longest the last report at close waits for each of its remote steps.
+  static constexpr DWORD kCloseWaitMs = 3000;
 
   // The main window's show handler: the clock starts.
   void Start();
-  // The timer handler (and the main window's destruction handler): sends one report when a group
-  // id is known. Returns the timer's next interval; a step that fails ends this report only.
+  // The timer handler: sends one report when a group id is known. Returns the timer's next interval; a step that fails ends this report only.
   UINT Tick();
+  // The last report, when the main window is destroyed: the same, waiting a bounded time.
+  void TickAtClose();
 
   std::uint32_t FLoginTick = 0;
   std::uint32_t FSendTick = 0;
   std::wstring FGid;
   bool FFirstSend = true;
 
-  // What the report uses of the outside; replaced in tests.
+  // What the report uses of the outside; replaced in tests. getGid and send run on a worker.
   std::function<std::wstring()> getGid = GetGidFromManager;
   std::function<bool()> firstSetupState = GetFirstSetupState;
   std::function<std::uint32_t()> tickCount = [] { return static_cast<std::uint32_t>(GetTickCount()); };
   std::function<bool(const std::wstring& gid, const std::wstring& product, const std::wstring& data)> send =
       SendDataByCutomGID;
+
+ private:
+  UINT Report(DWORD maxWaitMs);
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "LogDebug.h"
 #include "base/Text.h"
@@ -28,6 +29,16 @@ std::wstring SystemErrorText(DWORD code) {
   if (buffer) LocalFree(buffer);
   if (text.empty()) text = std::to_wstring(code);
   return text;
+}
+
+// A server that accepts and never answers must not hold the caller.
+void SetTimeouts(HINTERNET handle) {
+  for (const auto& [option, ms] : {std::pair{INTERNET_OPTION_CONNECT_TIMEOUT, kHttpConnectTimeoutMs},
+                                   std::pair{INTERNET_OPTION_SEND_TIMEOUT, kHttpReceiveTimeoutMs},
+                                   std::pair{INTERNET_OPTION_RECEIVE_TIMEOUT, kHttpReceiveTimeoutMs}}) {
+    DWORD value = ms;
+    InternetSetOptionW(handle, option, &value, sizeof value);
+  }
 }
 
 void TraceLastError(const wchar_t* what) { Trace(std::wstring(what) + SystemErrorText(GetLastError())); }
@@ -59,6 +70,7 @@ bool CommonHttpRequest(const std::wstring& Url, const std::wstring& Object, cons
     TraceLastError(L"InternetOpen Err:");
     return false;
   }
+  SetTimeouts(session.get());
   InternetHandle connection(InternetConnectW(session.get(), host.c_str(), static_cast<INTERNET_PORT>(port), nullptr,
                                              nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) {
@@ -68,6 +80,8 @@ bool CommonHttpRequest(const std::wstring& Url, const std::wstring& Object, cons
   InternetHandle request(HttpOpenRequestW(connection.get(), Verb.c_str(), Object.c_str(), L"HTTP/1.0", nullptr,
                                           nullptr, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
   if (!request) return false;
+  // Set on the request too: not every WinINet passes the session's values down.
+  SetTimeouts(request.get());
 
   std::wstring headers = L"Accept: */*\r\nContent-Type: text/plain;charset=GB2312\r\n";
   std::string body = base::WideToAnsi(Body);

@@ -4,9 +4,11 @@
 
 #include <map>
 
+#include "CodePage.h"
 #include "DsError.h"
 #include "Link.h"
 #include "MessageWriter.h"
+#include "ReplyDecoder.h"
 #include "RowCodec.h"
 #include "base/Utf.h"
 
@@ -120,12 +122,15 @@ namespace {
 bool IsInput(int direction) { return direction == dbx::kIn || direction == dbx::kInOut; }
 
 // Encodes one in-value by its kind; long strings and streams leave their rest in `rest`.
-void EncodeValue(RowWriter& w, const Value& v, const ParamMeta& meta, std::string& rest) {
+void EncodeValue(RowWriter& w, const Value& v, const ParamMeta& meta, unsigned codePage, std::string& rest) {
   std::visit(
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, std::monostate>) w.Null();
-        else if constexpr (std::is_same_v<T, std::wstring>) rest = w.WideString(x);
+        else if constexpr (std::is_same_v<T, std::wstring>) {
+          if (meta.type == dbx::kAnsiString) rest = w.AnsiString(Utf16ToCodePage(codePage, x));
+          else rest = w.WideString(x);
+        }
         else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t>) w.Int(x);
         else if constexpr (std::is_same_v<T, bool>) w.Boolean(x);
         else if constexpr (std::is_same_v<T, double>) {
@@ -201,73 +206,41 @@ void Command::ExecuteUpdate() {
 void Command::RunExecuteUpdate() {
   if (!prepared_) throw DataSnapError(L"The command \"" + text_ + L"\" is not prepared.");
   freeOnExecute_.clear();
+  const unsigned codePage = link_->AnsiCodePage();
 
   ExecuteSession session(*this);
   RowWriter w;
+  std::vector<ParamMeta> metas;
   for (std::size_t i = 0; i < params_.Count(); ++i) {
     Parameter& p = params_[i];
+    metas.push_back(p.Meta());
     if (!IsInput(p.Meta().direction)) {
       w.Null();
       continue;
     }
     std::string rest;
-    EncodeValue(w, p.Value().value_, p.Meta(), rest);
+    EncodeValue(w, p.Value().value_, p.Meta(), codePage, rest);
     if (!rest.empty()) session.pending[static_cast<int>(i)] = std::move(rest);
   }
   const std::string row = w.Take();
 
-  struct Outcome {
-    std::int64_t rows = -1;
-    std::vector<std::pair<std::size_t, Value>> values;
-    std::vector<std::unique_ptr<TableReader>> readers;
-  };
-  Outcome out = link_->Run(generation_, [&](Protocol& p) {
+  CallOutputs out = link_->Run(generation_, [&](Protocol& p) {
     ExecuteReply reply = p.Execute(handle_, row, session);
-    Outcome o;
-    if (reply.rowsAffected) o.rows = *reply.rowsAffected;
-    if (reply.row) {
-      RowReader r(*reply.row);
-      for (std::size_t i = 0; i < params_.Count(); ++i) {
-        const ParamMeta& meta = params_[i].Meta();
-        if (r.AtEnd()) throw ProtocolError(L"Malformed reply from the server: too few values in the result row.");
-        const RawField f = r.Next();
-        if (!IsInput(meta.direction) || meta.direction == dbx::kInOut) {
-          if (f.more && IsChunkedType(meta.type)) {
-            std::string full(f.data);
-            p.MoreBlob(full, handle_, ++nextBlobHandle_, 0, static_cast<std::int32_t>(i), true, -1);
-            if (f.kind == RawField::Kind::BlobHeader && full.size() != f.blobTotal)
-              throw ProtocolError(L"Malformed reply from the server: blob length does not match.");
-            o.values.emplace_back(i, DecodeValue(f, meta.type, meta.subType, &full));
-          } else {
-            o.values.emplace_back(i, DecodeValue(f, meta.type, meta.subType));
-          }
-        }
-      }
-      if (!r.AtEnd()) throw ProtocolError(L"Malformed reply from the server: too many values in the result row.");
-    }
-    // Readers belong to the table parameters that carry values back, in parameter order.
-    std::size_t t = 0;
-    for (std::size_t i = 0; i < params_.Count() && t < reply.tables.size(); ++i) {
-      const ParamMeta& meta = params_[i].Meta();
-      if (meta.type != dbx::kTable || meta.direction == dbx::kIn) continue;
-      std::unique_ptr<TableReader> reader(new TableReader(link_, generation_, std::move(reply.tables[t])));
-      reader->AppendBatch(p, reply.firstBatches[t]);
-      o.readers.push_back(std::move(reader));
-      ++t;
-    }
-    if (t != reply.tables.size())
-      throw ProtocolError(L"Malformed reply from the server: more tables than table parameters.");
-    return o;
+    return DecodeOutputs(p, metas, reply, handle_, blobs_, codePage);
   });
 
-  rowsAffected_ = out.rows;
+  rowsAffected_ = out.rowsAffected;
   for (auto& [i, v] : out.values) params_[i].Value().value_ = std::move(v);
-  std::size_t t = 0;
-  for (std::size_t i = 0; i < params_.Count() && t < out.readers.size(); ++i) {
+  // A table result this call left nil holds no reader, not the one of an earlier call.
+  for (std::size_t i = 0; i < params_.Count(); ++i) {
     const ParamMeta& meta = params_[i].Meta();
     if (meta.type != dbx::kTable || meta.direction == dbx::kIn) continue;
-    params_[i].Value().reader_ = std::move(out.readers[t++]);
+    params_[i].Value().value_ = std::monostate{};
+    params_[i].Value().reader_.reset();
   }
+  for (DecodedTable& t : out.tables)
+    params_[t.ordinal].Value().reader_.reset(
+        new TableReader(link_, generation_, std::move(t.meta), std::move(t.first), codePage));
 }
 
 }  // namespace datasnap

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Protocol.h"
+#include "ReplyDecoder.h"
 #include "TableReader.h"
 #include "Value.h"
 
@@ -137,7 +138,7 @@ class Command {
   bool prepared_ = false;
   std::uint64_t generation_ = 0;
   std::int32_t handle_ = 0;
-  std::int32_t nextBlobHandle_ = 0;
+  BlobCounter blobs_;
   std::int64_t rowsAffected_ = -1;
   Parameters params_;
   std::vector<std::shared_ptr<void>> freeOnExecute_;

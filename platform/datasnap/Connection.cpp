@@ -18,6 +18,9 @@ void Connection::SetParam(std::wstring_view name, std::wstring_view value) { lin
 void Connection::RemoveParam(std::wstring_view name) { link_->RemoveParam(name); }
 std::wstring Connection::Param(std::wstring_view name) const { return link_->Param(name); }
 
+void Connection::SetAnsiCodePage(unsigned codePage) { link_->SetAnsiCodePage(codePage); }
+void Connection::SetDefaultTimeout(int ms) { link_->SetDefaultTimeout(ms); }
+
 void Connection::Open() { link_->Open(); }
 void Connection::Close() { link_->Close(); }
 bool Connection::Connected() const { return link_->IsOpen(); }

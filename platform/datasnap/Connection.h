@@ -30,11 +30,18 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   // Parameter names are matched without regard to case. Those read here: "HostName", "Port",
-  // "ConnectTimeout" (ms for opening), "CommunicationTimeout" (ms a request may take; absent or
-  // 0 means no limit, read at every request). All of them travel to the server in "connect".
+  // "ConnectTimeout" (ms for opening), "CommunicationTimeout" (ms a whole request may take, read
+  // at every request). Where either is absent or 0 the default time-out applies. All of them
+  // travel to the server in "connect".
   void SetParam(std::wstring_view name, std::wstring_view value);
   void RemoveParam(std::wstring_view name);
   std::wstring Param(std::wstring_view name) const;
+
+  // The code page of the server's AnsiString values (936 unless set).
+  void SetAnsiCodePage(unsigned codePage);
+  // Milliseconds an open or a request may take when no time-out is given (30 s unless set;
+  // 0 waits as long as it takes).
+  void SetDefaultTimeout(int ms);
 
   void Open();
   void Close();

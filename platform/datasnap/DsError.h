@@ -24,6 +24,13 @@ class ProtocolError : public DataSnapError {
   using DataSnapError::DataSnapError;
 };
 
+// A value of a kind this client cannot decode, in a field whose length is known: the call
+// fails, the stream stays in step and the connection usable.
+class UnsupportedValueError : public DataSnapError {
+ public:
+  using DataSnapError::DataSnapError;
+};
+
 // The server's error reply; the connection stays usable.
 class RemoteError : public DataSnapError {
  public:

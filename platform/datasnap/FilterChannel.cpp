@@ -53,7 +53,10 @@ std::string ZlibFilterEncode(std::string_view data, std::size_t compressMoreThan
 
 std::string ZlibFilterDecode(std::string_view frame, std::size_t maxOutput) {
   if (frame.empty()) throw ProtocolError(L"Empty compressed frame from the server.");
-  if (frame[0] == 2) return std::string(frame.substr(1));
+  if (frame[0] == 2) {
+    if (frame.size() - 1 > maxOutput) throw ProtocolError(L"Oversized frame from the server.");
+    return std::string(frame.substr(1));
+  }
   if (frame[0] != 1) throw ProtocolError(L"Compressed frame with an unknown flag from the server.");
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw ProtocolError(L"Cannot start decompression.");

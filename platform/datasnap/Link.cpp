@@ -1,5 +1,6 @@
 #include "Link.h"
 
+#include "Socket.h"
 #include "base/Text.h"
 
 namespace datasnap::detail {
@@ -51,6 +52,12 @@ int Link::IntParam(std::wstring_view name, int def) const {
   return v && *v >= 0 ? *v : def;
 }
 
+Transport::Deadline Link::DeadlineAfter(int ms) const {
+  if (ms <= 0) ms = defaultTimeoutMs_;
+  if (ms <= 0) return std::nullopt;
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
 void Link::Open() {
   Guard guard(*this);
   if (open_) return;
@@ -58,11 +65,9 @@ void Link::Open() {
   if (host.empty()) host = L"localhost";
   const int port = IntParam(L"Port", 211);
   if (port <= 0 || port > 65535) throw DataSnapError(L"Invalid port \"" + Param(L"Port") + L"\".");
-  const int connectTimeout = IntParam(L"ConnectTimeout", 0);
-
-  auto socket = std::make_unique<SocketChannel>(host, static_cast<unsigned short>(port), connectTimeout);
   // A server that accepts but never answers must not hold the open longer than allowed.
-  socket->SetReadTimeout(connectTimeout);
+  auto socket = std::make_unique<SocketChannel>(host, static_cast<unsigned short>(port),
+                                                DeadlineAfter(IntParam(L"ConnectTimeout", 0)));
   auto filter = std::make_unique<FilterChannel>(*socket);
   filter->Handshake();
   auto protocol = std::make_unique<Protocol>(*filter);
@@ -73,7 +78,7 @@ void Link::Open() {
   if (!hasDriver) properties.insert(properties.begin(), {L"DriverName", L"DataSnap"});
   const Protocol::ConnectReply reply = protocol->Connect(properties);
 
-  socket_ = std::move(socket);
+  transport_ = std::move(socket);
   filter_ = std::move(filter);
   protocol_ = std::move(protocol);
   connectionHandle_ = reply.handle;
@@ -93,19 +98,19 @@ std::uint64_t Link::OpenGeneration() {
 }
 
 void Link::CloseLocked(bool polite) noexcept {
-  if (!socket_) return;
+  if (!transport_) return;
   if (polite && open_) {
     try {
-      socket_->SetReadTimeout(1000);
+      transport_->SetDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(1));
       protocol_->Disconnect(connectionHandle_);
     } catch (...) {
     }
   }
-  socket_->Shutdown();
+  transport_->Shutdown();
   open_ = false;
   protocol_.reset();
   filter_.reset();
-  socket_.reset();
+  transport_.reset();
 }
 
 }  // namespace datasnap::detail

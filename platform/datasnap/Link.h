@@ -11,15 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "CodePage.h"
 #include "DsError.h"
 #include "FilterChannel.h"
 #include "Protocol.h"
-#include "Socket.h"
 
 namespace datasnap::detail {
 
 class Link {
  public:
+  static constexpr int kDefaultTimeoutMs = 30000;
+
   // Holds the call lock. A second call from the thread that holds it (a callback calling
   // back into its own connection) would interleave two requests on one stream: refused.
   class Guard {
@@ -45,22 +47,29 @@ class Link {
   void Close();
   bool IsOpen() const { return open_; }
 
-  // Runs f(protocol) under the call lock on the session of `generation`. Any failure but the
-  // server's own error reply leaves the stream out of step, so it closes the connection.
+  // Runs f(protocol) under the call lock on the session of `generation`, all of it within the
+  // request time-out. Any failure but the server's own error reply or an unsupported value
+  // leaves the stream out of step, so it closes the connection.
   template <typename F>
   auto Run(std::uint64_t generation, F&& f) {
     Guard guard(*this);
     if (!open_ || generation != generation_) throw DataSnapError(L"The connection is closed.");
-    socket_->SetReadTimeout(IntParam(L"CommunicationTimeout", 0));
+    transport_->SetDeadline(DeadlineAfter(IntParam(L"CommunicationTimeout", 0)));
     try {
       return f(*protocol_);
     } catch (const RemoteError&) {
+      throw;
+    } catch (const UnsupportedValueError&) {
       throw;
     } catch (...) {
       CloseLocked(false);
       throw;
     }
   }
+
+  unsigned AnsiCodePage() const { return ansiCodePage_; }
+  void SetAnsiCodePage(unsigned codePage) { ansiCodePage_ = codePage; }
+  void SetDefaultTimeout(int ms) { defaultTimeoutMs_ = ms; }
 
   // Generation of the open session (under the call lock); throws when closed.
   std::uint64_t OpenGeneration();
@@ -76,6 +85,8 @@ class Link {
 
  private:
   int IntParam(std::wstring_view name, int def) const;
+  // The end of a request given `ms` (0: the default time-out).
+  Transport::Deadline DeadlineAfter(int ms) const;
   void CloseLocked(bool polite) noexcept;
 
   mutable std::mutex paramsMutex_;
@@ -84,7 +95,10 @@ class Link {
   std::mutex callMutex_;
   std::atomic<std::thread::id> owner_{};
 
-  std::unique_ptr<SocketChannel> socket_;
+  std::atomic<unsigned> ansiCodePage_{kDefaultAnsiCodePage};
+  std::atomic<int> defaultTimeoutMs_{kDefaultTimeoutMs};
+
+  std::unique_ptr<Transport> transport_;
   std::unique_ptr<FilterChannel> filter_;
   std::unique_ptr<Protocol> protocol_;
   std::int32_t connectionHandle_ = 0;

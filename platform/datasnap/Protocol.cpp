@@ -42,6 +42,7 @@ void Protocol::ThrowRemoteError() {
 }
 
 Protocol::ConnectReply Protocol::Connect(const std::vector<std::pair<std::wstring, std::wstring>>& properties) {
+  in_.BeginReply();
   channel_.Write(msg::Connect(properties));
   if (ReadMessageKey() != L"result") Unexpected(L"connect");
   ConnectReply r;
@@ -94,6 +95,7 @@ std::vector<ParamMeta> Protocol::ReadParameterList() {
 }
 
 Protocol::PrepareReply Protocol::Prepare(std::wstring_view commandType, std::wstring_view text) {
+  in_.BeginReply();
   channel_.Write(msg::Prepare(commandType, text));
   if (ReadMessageKey() != L"result") Unexpected(L"prepare");
   PrepareReply r;
@@ -183,6 +185,7 @@ Block Protocol::ReadDataMessage() {
 }
 
 ExecuteReply Protocol::Execute(std::int32_t commandHandle, std::string_view row, ExecuteListener& listener) {
+  in_.BeginReply();
   channel_.Write(msg::Execute(commandHandle, row));
   for (;;) {
     const std::wstring key = ReadMessageKey();
@@ -258,6 +261,7 @@ ExecuteReply Protocol::Execute(std::int32_t commandHandle, std::string_view row,
 }
 
 Block Protocol::Next(std::int32_t rowHandle, std::int64_t position, std::int32_t commandHandle) {
+  in_.BeginReply();
   channel_.Write(msg::Next(rowHandle, position, commandHandle));
   return ReadDataMessage();
 }
@@ -276,6 +280,8 @@ void Protocol::MoreBlob(std::string& value, std::int32_t commandHandle, std::int
     in_.Expect(Tok::RBrace);
     if (value.size() + b.bytes.size() > kMaxValue) Unexpected(L"value too large");
     value += b.bytes;
+    // The chunk now lives in the value, which its decoder counts once it is whole.
+    in_.Release(b.bytes.size());
     if (b.Last()) return;
   }
 }

@@ -87,6 +87,11 @@ class Protocol {
   void MoreBlob(std::string& value, std::int32_t commandHandle, std::int32_t blobHandle, std::int64_t row,
                 std::int32_t ordinal, bool isOutParam, std::int32_t rowHandle);
 
+  // Connect, Prepare, Execute and Next each start a request: what its reply makes the client
+  // hold is counted from zero, and decoders add what they build from it. more_blob chunks
+  // belong to the request that needed them.
+  void Charge(std::size_t bytes) { in_.Charge(bytes); }
+
   // These three have no reply.
   void ReaderClose(std::int32_t rowHandle, std::int32_t commandHandle);
   void CommandClose(std::int32_t commandHandle);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CodePage.h"
 #include "DsError.h"
 #include "base/DateTime.h"
 #include "base/Json.h"
@@ -101,6 +102,8 @@ std::string RowWriter::Chunked(std::string_view encoded, bool alwaysBig) {
 std::string RowWriter::WideString(std::wstring_view value) { return Chunked(EncodeWideString(value), false); }
 
 std::string RowWriter::Stream(std::string_view bytes) { return Chunked(bytes, true); }
+
+std::string RowWriter::AnsiString(std::string_view bytes) { return Chunked(bytes, true); }
 
 void RowWriter::Json(std::string_view utf8) {
   if (utf8.size() > 0x7FFFFFFF) throw DataSnapError(L"JSON value too large.");
@@ -276,6 +279,9 @@ DateTime DecodeTimeStamp(const RawField& f) {
   if (f.kind != RawField::Kind::Tiny) BadField(L"bad time stamp");
   RowReader inner(f.data);
   std::int64_t ms = DecodeInteger(inner.Next());
+  // Checked before the nanoseconds are added: near the ends of Int64 the sum would overflow.
+  constexpr std::int64_t kLimit = kMsPerDay * 4000000;
+  if (ms > kLimit || ms < -kLimit) BadField(L"time stamp out of range");
   // What follows the packed milliseconds is the optional 4-byte nanosecond part.
   const std::size_t used = 1 + (static_cast<std::uint8_t>(f.data[0]) & 0x1F);
   if (f.data.size() == used + 4) {
@@ -285,7 +291,6 @@ DateTime DecodeTimeStamp(const RawField& f) {
   } else if (f.data.size() != used) {
     BadField(L"bad time stamp");
   }
-  if (ms > kMsPerDay * 4000000 || ms < -kMsPerDay * 4000000) BadField(L"time stamp out of range");
   return UnixMsToDateTime(ms);
 }
 
@@ -317,7 +322,7 @@ bool IsChunkedType(int type) {
   }
 }
 
-Value DecodeValue(const RawField& f, int type, int subType, const std::string* full) {
+Value DecodeValue(const RawField& f, int type, int subType, unsigned codePage, const std::string* full) {
   if (f.kind == RawField::Kind::Null) return std::monostate{};
   auto payload = [&]() -> std::string_view {
     if (full) return *full;
@@ -329,10 +334,12 @@ Value DecodeValue(const RawField& f, int type, int subType, const std::string* f
   switch (type) {
     case dbx::kWideString:
       return DecodeWideString(payload());
-    case dbx::kAnsiString: {
-      const std::string_view p = payload();
-      return std::wstring(p.begin(), p.end());  // Latin-1, as the server wrote it
-    }
+    case dbx::kAnsiString:
+      // Code-page bytes; data-set columns of string, fixed-char and GUID kinds arrive this way.
+      return CodePageToUtf16(codePage, payload());
+    case dbx::kTimeStampOffset:
+      // Sent as its formatted text.
+      return DecodeWideString(payload());
     case dbx::kBlob:
       if (subType == dbx::kWideMemo) return DecodeWideString(payload());
       [[fallthrough]];
@@ -372,7 +379,7 @@ Value DecodeValue(const RawField& f, int type, int subType, const std::string* f
     case dbx::kJsonValue: {
       if (f.kind != RawField::Kind::Json) BadField(L"bad JSON value");
       auto j = base::TryParseJson(f.data);
-      if (!j) BadField(L"bad JSON text");
+      if (!j) BadField(L"bad or too deeply nested JSON text");
       return std::move(*j);
     }
     case dbx::kTable:
@@ -381,8 +388,19 @@ Value DecodeValue(const RawField& f, int type, int subType, const std::string* f
     case dbx::kCallback:
       return std::monostate{};
     default:
-      throw ProtocolError(L"Unknown value type " + std::to_wstring(type) + L" in a reply.");
+      // The field was read whole, so the stream is still in step: only this call fails.
+      throw UnsupportedValueError(L"The server sent a value of type " + std::to_wstring(type) +
+                                  L", which this client cannot read.");
   }
+}
+
+std::size_t HeldSize(const RawField& f, const Value& v) {
+  std::size_t payload = 0;
+  if (auto* s = std::get_if<std::wstring>(&v)) payload = s->size() * sizeof(wchar_t);
+  else if (auto* b = std::get_if<Bytes>(&v)) payload = b->size();
+  // A parsed JSON value takes a node (16 bytes or more) for as little as two bytes of text.
+  else if (std::holds_alternative<nlohmann::json>(v)) payload = f.data.size() * 8;
+  return sizeof(Value) + payload;
 }
 
 }  // namespace datasnap

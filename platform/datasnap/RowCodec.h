@@ -23,6 +23,8 @@ class RowWriter {
   // incomplete; the rest is returned for the server to fetch with more_blob.
   std::string WideString(std::wstring_view value);
   std::string Stream(std::string_view bytes);
+  // Code-page bytes, always with the big header.
+  std::string AnsiString(std::string_view bytes);
   void Json(std::string_view utf8);
   void Callback();
   void TimeStamp(DateTime value);
@@ -75,9 +77,14 @@ DateTime DecodeTime(const RawField& f);
 std::int64_t DateTimeToUnixMs(DateTime dt);
 DateTime UnixMsToDateTime(std::int64_t ms);
 
-// The value of a complete field by its declared type. For string and stream fields that had
-// more to come, `full` holds all their bytes (the inline part and every more_blob chunk).
-Value DecodeValue(const RawField& f, int type, int subType, const std::string* full = nullptr);
+// The value of a complete field by its declared type. AnsiString text is in `codePage`. For
+// string and stream fields that had more to come, `full` holds all their bytes (the inline part
+// and every more_blob chunk). A kind this client cannot use raises UnsupportedValueError.
+Value DecodeValue(const RawField& f, int type, int subType, unsigned codePage, const std::string* full = nullptr);
+
+// What a value decoded from this field holds in memory, near enough to bound what a reply may
+// make the client hold.
+std::size_t HeldSize(const RawField& f, const Value& v);
 
 // Whether the declared type carries string or stream bytes (and so may need more_blob).
 bool IsChunkedType(int type);

@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -28,9 +29,29 @@ std::wstring Where(const std::wstring& host, unsigned short port, const wchar_t*
   return prefix + host + L":" + std::to_wstring(port);
 }
 
+// Waits until the socket can be read (or written) or the deadline passes. The socket stays
+// non-blocking, so no single call can outlast the deadline.
+void WaitReady(SOCKET s, bool forWrite, const Transport::Deadline& deadline) {
+  fd_set ready, failed;
+  FD_ZERO(&ready);
+  FD_ZERO(&failed);
+  FD_SET(s, &ready);
+  FD_SET(s, &failed);
+  timeval tv{};
+  if (deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    const long long ms = std::max<long long>(left.count(), 0);
+    tv.tv_sec = static_cast<long>(ms / 1000);
+    tv.tv_usec = static_cast<long>((ms % 1000) * 1000);
+  }
+  const int rc = select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr, &failed, deadline ? &tv : nullptr);
+  if (rc == 0) throw ProtocolError(L"The server did not answer in time.");
+  if (rc == SOCKET_ERROR) throw ProtocolError(L"Connection lost: " + SocketErrorText(WSAGetLastError()));
+}
+
 }  // namespace
 
-SocketChannel::SocketChannel(const std::wstring& host, unsigned short port, int connectTimeoutMs) {
+SocketChannel::SocketChannel(const std::wstring& host, unsigned short port, Deadline deadline) : deadline_(deadline) {
   StartWinsock();
   ADDRINFOW hints{};
   hints.ai_family = AF_INET;
@@ -44,31 +65,23 @@ SocketChannel::SocketChannel(const std::wstring& host, unsigned short port, int 
 
   socket_.reset(socket(found->ai_family, found->ai_socktype, found->ai_protocol));
   if (!socket_) throw DataSnapError(L"Cannot create a socket: " + SocketErrorText(WSAGetLastError()));
-  // Connect without blocking so that the connect time-out holds.
   u_long nonBlocking = 1;
   ioctlsocket(socket_.get(), FIONBIO, &nonBlocking);
-  int rc = connect(socket_.get(), found->ai_addr, static_cast<int>(found->ai_addrlen));
-  if (rc == SOCKET_ERROR) {
+  if (connect(socket_.get(), found->ai_addr, static_cast<int>(found->ai_addrlen)) == SOCKET_ERROR) {
     const int err = WSAGetLastError();
     if (err != WSAEWOULDBLOCK)
       throw DataSnapError(Where(host, port, L"Cannot connect to ") + L": " + SocketErrorText(err));
-    fd_set writable, failed;
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    FD_SET(socket_.get(), &writable);
-    FD_SET(socket_.get(), &failed);
-    timeval tv{connectTimeoutMs / 1000, (connectTimeoutMs % 1000) * 1000};
-    rc = select(0, nullptr, &writable, &failed, connectTimeoutMs > 0 ? &tv : nullptr);
-    if (rc == 0) throw DataSnapError(Where(host, port, L"Connecting to ") + L" timed out.");
+    try {
+      WaitReady(socket_.get(), true, deadline_);
+    } catch (const ProtocolError&) {
+      throw DataSnapError(Where(host, port, L"Connecting to ") + L" timed out.");
+    }
     int soError = 0;
     int len = sizeof soError;
     getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &len);
-    if (rc == SOCKET_ERROR || FD_ISSET(socket_.get(), &failed) || soError != 0)
-      throw DataSnapError(Where(host, port, L"Cannot connect to ") + L": " +
-                                 SocketErrorText(soError ? soError : WSAGetLastError()));
+    if (soError != 0)
+      throw DataSnapError(Where(host, port, L"Cannot connect to ") + L": " + SocketErrorText(soError));
   }
-  nonBlocking = 0;
-  ioctlsocket(socket_.get(), FIONBIO, &nonBlocking);
   // Requests are small and answered one by one: do not let Nagle hold them back.
   BOOL noDelay = TRUE;
   setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
@@ -79,26 +92,26 @@ void SocketChannel::Shutdown() {
 }
 
 std::size_t SocketChannel::Read(std::uint8_t* buf, std::size_t size) {
-  if (readTimeoutMs_ > 0) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket_.get(), &readable);
-    timeval tv{readTimeoutMs_ / 1000, (readTimeoutMs_ % 1000) * 1000};
-    const int rc = select(0, &readable, nullptr, nullptr, &tv);
-    if (rc == 0) throw ProtocolError(L"The server did not answer in time.");
-    if (rc == SOCKET_ERROR) throw ProtocolError(L"Read error: " + SocketErrorText(WSAGetLastError()));
+  for (;;) {
+    WaitReady(socket_.get(), false, deadline_);
+    const int n = recv(socket_.get(), reinterpret_cast<char*>(buf), static_cast<int>(std::min<std::size_t>(size, 1 << 20)), 0);
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n == 0) throw ProtocolError(L"Connection lost: the server closed the connection.");
+    const int err = WSAGetLastError();
+    if (err != WSAEWOULDBLOCK) throw ProtocolError(L"Connection lost: " + SocketErrorText(err));
   }
-  const int n = recv(socket_.get(), reinterpret_cast<char*>(buf), static_cast<int>(std::min<std::size_t>(size, 1 << 20)), 0);
-  if (n == 0) throw ProtocolError(L"Connection lost: the server closed the connection.");
-  if (n < 0) throw ProtocolError(L"Connection lost: " + SocketErrorText(WSAGetLastError()));
-  return static_cast<std::size_t>(n);
 }
 
 void SocketChannel::Write(std::string_view bytes) {
   while (!bytes.empty()) {
+    WaitReady(socket_.get(), true, deadline_);
     const int n = send(socket_.get(), bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
-    if (n <= 0) throw ProtocolError(L"Connection lost: " + SocketErrorText(WSAGetLastError()));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    const int err = WSAGetLastError();
+    if (n == 0 || err != WSAEWOULDBLOCK) throw ProtocolError(L"Connection lost: " + SocketErrorText(err));
   }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// A TCP client socket as a ByteChannel: connect with a time-out, reads bounded by the
-// communication time-out (0 = none).
+// A TCP client socket as the transport of a connection.
 #include <string>
 
 #include "Channel.h"
@@ -8,18 +7,19 @@
 
 namespace datasnap {
 
-class SocketChannel : public ByteChannel {
+class SocketChannel : public Transport {
  public:
-  SocketChannel(const std::wstring& host, unsigned short port, int connectTimeoutMs);
-  void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
-  void Shutdown();
+  // Connecting ends at the deadline too.
+  SocketChannel(const std::wstring& host, unsigned short port, Deadline deadline);
+  void SetDeadline(Deadline deadline) override { deadline_ = deadline; }
+  void Shutdown() override;
 
   std::size_t Read(std::uint8_t* buf, std::size_t size) override;
   void Write(std::string_view bytes) override;
 
  private:
   base::UniqueSocket socket_;
-  int readTimeoutMs_ = 0;
+  Deadline deadline_;
 };
 
 }  // namespace datasnap

@@ -2,7 +2,6 @@
 
 #include "DsError.h"
 #include "Link.h"
-#include "RowCodec.h"
 #include "base/Text.h"
 
 namespace datasnap {
@@ -15,42 +14,28 @@ int TableReader::ColumnIndex(std::wstring_view name) const {
   return -1;
 }
 
-void TableReader::AppendBatch(Protocol& protocol, const Block& batch) {
-  last_ = batch.Last();
-  RowReader reader(batch.bytes);
-  if (meta_.columns.empty() && !reader.AtEnd()) throw ProtocolError(L"Rows in a table without columns.");
-  std::size_t added = 0;
-  while (!reader.AtEnd()) {
-    std::vector<Value> row;
-    row.reserve(meta_.columns.size());
-    for (std::size_t c = 0; c < meta_.columns.size(); ++c) {
-      const Column& col = meta_.columns[c];
-      const RawField f = reader.Next();
-      if (f.more && IsChunkedType(col.type)) {
-        // The server serves the rest of a long column from its current row.
-        std::string full(f.data);
-        protocol.MoreBlob(full, meta_.commandHandle, ++nextBlobHandle_, position_, static_cast<std::int32_t>(c),
-                          false, meta_.rowHandle);
-        row.push_back(DecodeValue(f, col.type, col.subType, &full));
-      } else {
-        row.push_back(DecodeValue(f, col.type, col.subType));
-      }
-    }
-    rows_.push_back(std::move(row));
-    ++position_;
-    ++added;
-  }
-  // A batch that promises more must carry rows, or a broken server could keep us asking.
-  if (!last_ && added == 0) throw ProtocolError(L"Malformed reply from the server: empty row batch.");
-}
+TableReader::TableReader(std::shared_ptr<detail::Link> link, std::uint64_t generation, TableMeta meta,
+                         DecodedBatch first, unsigned codePage)
+    : link_(std::move(link)), generation_(generation), meta_(std::move(meta)), codePage_(codePage),
+      rows_(std::move(first.rows)), last_(first.last), position_(static_cast<std::int64_t>(rows_.size())) {}
 
 bool TableReader::Next() {
   if (closed_) return false;
   if (rows_.empty() && !last_) {
-    link_->Run(generation_, [&](Protocol& p) {
-      AppendBatch(p, p.Next(meta_.rowHandle, position_, meta_.commandHandle));
-      return 0;
+    DecodedBatch batch = link_->Run(generation_, [&](Protocol& p) {
+      try {
+        return DecodeBatch(p, meta_, p.Next(meta_.rowHandle, position_, meta_.commandHandle), position_, blobs_,
+                           codePage_);
+      } catch (const UnsupportedValueError&) {
+        // This reader cannot go on; the connection can.
+        closed_ = true;
+        p.ReaderClose(meta_.rowHandle, meta_.commandHandle);
+        throw;
+      }
     });
+    position_ += static_cast<std::int64_t>(batch.rows.size());
+    last_ = batch.last;
+    rows_ = std::move(batch.rows);
   }
   if (rows_.empty()) {
     haveCurrent_ = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Protocol.h"
+#include "ReplyDecoder.h"
 #include "Value.h"
 
 namespace datasnap {
@@ -33,25 +34,22 @@ class TableReader {
   const Value& Get(std::size_t column) const;
   void Close();
 
-  // Decodes the rows of one batch, fetching the rest of any long value. Runs under the call
-  // lock with the protocol of the reader's session.
-  void AppendBatch(Protocol& protocol, const Block& batch);
-
  private:
   friend class Command;
-  TableReader(std::shared_ptr<detail::Link> link, std::uint64_t generation, TableMeta meta)
-      : link_(std::move(link)), generation_(generation), meta_(std::move(meta)) {}
+  TableReader(std::shared_ptr<detail::Link> link, std::uint64_t generation, TableMeta meta, DecodedBatch first,
+              unsigned codePage);
 
   std::shared_ptr<detail::Link> link_;
   std::uint64_t generation_;
   TableMeta meta_;
-  std::deque<std::vector<Value>> rows_;
-  std::vector<Value> current_;
+  unsigned codePage_;
+  std::deque<Row> rows_;
+  Row current_;
   bool haveCurrent_ = false;
   bool last_ = false;
   bool closed_ = false;
   std::int64_t position_ = 0;  // rows received so far
-  std::int32_t nextBlobHandle_ = 0;
+  BlobCounter blobs_;
 };
 
 }  // namespace datasnap

@@ -64,6 +64,12 @@ void Tokenizer::Reset() {
   pos_ = end_ = 0;
 }
 
+void Tokenizer::Charge(std::size_t n) {
+  if (n > kMaxHeld - held_)
+    throw ProtocolError(L"The server's reply is too large (more than " + std::to_wstring(kMaxHeld >> 20) + L" MiB).");
+  held_ += n;
+}
+
 Token Tokenizer::Next() {
   if (peeked_) {
     Token t = std::move(*peeked_);
@@ -134,7 +140,10 @@ std::wstring Tokenizer::ScanString() {
   for (;;) {
     if (s.size() >= kMaxString) Malformed(L"string too long");
     const std::uint8_t b = GetByte();
-    if (b == '"') return s;
+    if (b == '"') {
+      Charge(s.size() * sizeof(wchar_t));
+      return s;
+    }
     if (b != '\\') {
       // Each raw byte is the UTF-16 code unit of the same value.
       s.push_back(static_cast<wchar_t>(b));
@@ -232,6 +241,7 @@ Block Tokenizer::ReadBlock() {
     return block;
   }
   if (sep != ',') Malformed(L"bad binary block");
+  Charge(static_cast<std::size_t>(size));
   block.bytes.resize(static_cast<std::size_t>(size));
   std::size_t done = 0;
   while (done < size) {

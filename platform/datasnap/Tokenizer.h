@@ -2,6 +2,7 @@
 // Streaming reader of the DBX JSON message stream: JSON-shaped text whose strings are Latin-1
 // bytes plus \u escapes, with counted raw binary blocks inside. Pulls bytes as it needs them;
 // every length is bounded so hostile input cannot make it allocate without limit.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ class Tokenizer {
   static constexpr std::size_t kMaxString = 4u << 20;   // code units in one string token
   static constexpr std::size_t kMaxBlock = 32u << 20;   // bytes in one binary block
   static constexpr int kMaxDepth = 64;
+  // What one reply may make the client hold in all: its blocks, strings and decoded values.
+  static constexpr std::size_t kMaxHeld = 256u << 20;
 
   explicit Tokenizer(ByteChannel& in) : in_(in) {}
 
@@ -52,6 +55,13 @@ class Tokenizer {
   // Forgets buffered input, for a fresh stream.
   void Reset();
 
+  // Starts counting what a new reply makes the client hold.
+  void BeginReply() { held_ = 0; }
+  // Counts n more bytes held for this reply; beyond kMaxHeld the reply fails (ProtocolError).
+  void Charge(std::size_t n);
+  // Gives back what Charge counted for bytes no longer held.
+  void Release(std::size_t n) { held_ -= std::min(n, held_); }
+
  private:
   std::uint8_t GetByte();
   std::uint8_t PeekByte();
@@ -67,6 +77,7 @@ class Tokenizer {
   std::vector<std::uint8_t> buf_ = std::vector<std::uint8_t>(16384);
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::size_t held_ = 0;
 };
 
 const wchar_t* TokName(Tok kind);

@@ -122,11 +122,6 @@ uint32_t PoolInUse(BlockPool* pool) {
   return pool->inUseCount;
 }
 
-uint32_t PoolFreeCount(BlockPool* pool) {
-  EventLockGuard guard(pool->lock);
-  return pool->freeCount;
-}
-
 // ---- Buddy heaps ------------------------------------------------------------------------------
 
 namespace {
@@ -473,8 +468,6 @@ AllocatorStats RootStats(AllocatorRoot* root) {
   s.virtualBytes = root->virtualBytes.load();
   return s;
 }
-
-BuddyHeap* RootHeap(AllocatorRoot* root, bool large) { return large ? root->large : root->small; }
 
 namespace {
 std::atomic<AllocatorRoot*> gRoot{nullptr};

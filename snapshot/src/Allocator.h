@@ -27,7 +27,6 @@ void DestroyBlockPool(BlockPool* pool);
 void* PoolAlloc(BlockPool* pool, uint32_t size);
 void PoolFree(void* block);
 uint32_t PoolInUse(BlockPool* pool);
-uint32_t PoolFreeCount(BlockPool* pool);
 
 BuddyHeap* CreateBuddyHeap(uint32_t capacity, uint32_t trimPeriodMs);
 void DestroyBuddyHeap(BuddyHeap* heap);
@@ -60,7 +59,6 @@ void DestroyAllocatorRoot(AllocatorRoot* root);
 void* RootAlloc(AllocatorRoot* root, uint32_t size);
 void RootFree(AllocatorRoot* root, void* block);
 AllocatorStats RootStats(AllocatorRoot* root);
-BuddyHeap* RootHeap(AllocatorRoot* root, bool large);
 
 // The library-wide root, set while the library is started.
 AllocatorRoot* GlobalAllocator();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ Builder::Builder(const KVN_RSS_BUILD_PARAMS* params, KVN_RSS_BUILD_RESULT* resul
 Builder::~Builder() {
   FreeLinkedBuffer(snapshot_);
   FreeLinkedBuffer(previous_);
-  if (jobsDone_) CloseHandle(jobsDone_);
+  if (search_.jobsDone) CloseHandle(search_.jobsDone);
 }
 
 DWORD Builder::CheckParams() {
@@ -101,23 +102,25 @@ DWORD Builder::Prepare() {
   std::memset(result_, 0, result_->Size);
   result_->Size = sizeof(KVN_RSS_BUILD_RESULT);
   flags_ = params_->Flags;
-  mode_ = params_->Mode;
-  window_ = params_->Window;
-  root_ = WithBackslash(params_->RootPath);
-  if (params_->BasePath) base_ = WithBackslash(params_->BasePath);
-  if (mode_ >= 3) {
-    cache_ = std::make_unique<BlockCache>();
-    if (!cache_->Create(window_) || !windowBuffer_.Allocate(17 * kSubSegmentSize)) return GetLastError();
+  search_.result = result_;
+  search_.mode = params_->Mode;
+  search_.window = params_->Window;
+  search_.root = WithBackslash(params_->RootPath);
+  if (params_->BasePath) search_.base = WithBackslash(params_->BasePath);
+  if (search_.mode >= 3) {
+    search_.cache = std::make_unique<BlockCache>();
+    if (!search_.cache->Create(search_.window) || !search_.windowBuffer.Allocate(17 * kSubSegmentSize))
+      return GetLastError();
   }
-  rootSector_ = SectorSizeOf(root_);
-  if (!base_.empty()) baseSector_ = SectorSizeOf(base_);
+  search_.rootSector = SectorSizeOf(search_.root);
+  if (!search_.base.empty()) search_.baseSector = SectorSizeOf(search_.base);
   SYSTEM_INFO si;
   GetSystemInfo(&si);
   const uint32_t n = si.dwNumberOfProcessors;
-  workerCount_ = n <= 1 ? 1 : (n == 2 ? 2 : (3 * n / 4 > 16 ? 16 : 3 * n / 4));
-  if (mode_ >= 4) {
-    jobsDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!jobsDone_) return GetLastError();
+  search_.workerCount = n <= 1 ? 1 : (n == 2 ? 2 : (3 * n / 4 > 16 ? 16 : 3 * n / 4));
+  if (search_.mode >= 4) {
+    search_.jobsDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!search_.jobsDone) return GetLastError();
   }
   return 0;
 }
@@ -148,7 +151,7 @@ DWORD Builder::LoadPrevious() {
 
 void Builder::LoadFilters() {
   if (!(flags_ & KVN_BUILD_EXCLUDE_FILTERS)) return;
-  const std::wstring path = root_ + L"$ResMetadata$\\ExcludeUpdateFilters.dat";
+  const std::wstring path = search_.root + L"$ResMetadata$\\ExcludeUpdateFilters.dat";
   uint8_t* block = nullptr;
   uint32_t size = 0;
   if (ReadFileToBlock(path, &block, &size) != 0) return;
@@ -178,8 +181,8 @@ void Builder::LoadFilters() {
 DWORD Builder::Walk(const std::wstring& rel) {
   if (const DWORD e = Progress(KVN_PROGRESS_FOLDER, rel.c_str(), 0, 0, 0, 0)) return e;
   WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileExW((root_ + rel + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
-                                 FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE find = FindFirstFileExW((search_.root + rel + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) return GetLastError();
   struct Closer {
     HANDLE h;
@@ -204,8 +207,8 @@ DWORD Builder::Walk(const std::wstring& rel) {
     uint32_t flags = KVN_RECORD_FOLDER;
     if (!folder) {
       flags = 0;
-      if (mode_ != 0 && size >= kMiB) flags |= KVN_RECORD_SEGMENT_MAP;
-      if (mode_ >= 4 && size >= kMiB) flags |= KVN_RECORD_SUBSEGMENT_MAP;
+      if (search_.mode != 0 && size >= kMiB) flags |= KVN_RECORD_SEGMENT_MAP;
+      if (search_.mode >= 4 && size >= kMiB) flags |= KVN_RECORD_SUBSEGMENT_MAP;
       if (flags_ & KVN_BUILD_ENTROPY) flags |= KVN_RECORD_ENTROPY_TABLE;
     }
     uint32_t id[4];
@@ -299,32 +302,51 @@ void Builder::CompactSubSegmentMap(size_t index) {
   reinterpret_cast<KVN_RSS_HEADER*>(snapshot_->Data)->TotalLength -= shrink;
 }
 
+// Calls the progress routine for the segments to read, in order, up to segment `upTo` of the sequence,
+// permitting each read once its call has answered. Later files are announced before the current one
+// is done (so that their reads overlap its checksums) only while no search of a file in between can
+// still call the progress routine.
+DWORD Builder::Announce(uint64_t upTo) {
+  while (announced_ < upTo && announceFile_ < plan_.size()) {
+    const PlannedRead& f = plan_[announceFile_];
+    if (announceFile_ > readOrdinal_ && announceSegment_ == 0 && plan_[announceFile_ - 1].mayBeSearched) break;
+    KVN_RSS_RECORD* r = records_[f.record];
+    const uint64_t offset = uint64_t{announceSegment_} * kMiB;
+    if (const DWORD e = Progress(KVN_PROGRESS_READ_SEGMENT, NameOf(r).c_str(), static_cast<uint32_t>(f.record),
+                                 r->FileSize, offset, f.doneBefore + offset))
+      return e;
+    ahead_.Permit(++announced_);
+    if (++announceSegment_ == f.segments) {
+      ++announceFile_;
+      announceSegment_ = 0;
+    }
+  }
+  return 0;
+}
+
 DWORD Builder::ReadNewFile(size_t index, KVN_RSS_RECORD* r) {
   if (r->FileSize == 0) return 0;
-  const std::wstring name = NameOf(r);
-  uint32_t* crc = Crc32Entries(r);
-  uint32_t* entropy = EntropyEntries(r);
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;
   for (uint32_t i = 0; i < segments; ++i) {
-    const uint64_t offset = uint64_t{i} * kMiB;
-    if (const DWORD e = Progress(KVN_PROGRESS_READ_SEGMENT, name.c_str(), static_cast<uint32_t>(index), r->FileSize,
-                                 offset, processed_ + offset))
-      return e;
-    const uint32_t length = SegmentLength(r->FileSize, i);
-    const ReadAhead::Segment segment = ahead_.Next(readOrdinal_);
-    if (segment.record != index || segment.index != i || segment.length != length) return ERROR_INTERNAL_ERROR;
-    if (segment.error) return segment.error;
-    crc[i] = Crc32(segment.data, length);
-    if (entropy) {
-      for (uint32_t k = 0; k * kSubSegmentSize < length; ++k) {
-        const uint32_t from = k * kSubSegmentSize;
-        entropy[16 * i + k] =
-            EntropySum(segment.data + from, length - from < kSubSegmentSize ? length - from : kSubSegmentSize);
-      }
-    }
-    ahead_.Done(readOrdinal_);
+    // At least this segment's own call, and as far ahead as the lanes can hold.
+    if (const DWORD e = Announce(segmentsTaken_ + ahead_.Depth())) return e;
+    if (announced_ <= segmentsTaken_) return ERROR_INTERNAL_ERROR;
+    if (const DWORD e = TakeSegment(index, r, i)) return e;
+    ++segmentsTaken_;
   }
   ++readOrdinal_;
+  return 0;
+}
+
+DWORD Builder::TakeSegment(size_t index, KVN_RSS_RECORD* r, uint32_t i) {
+  const ReadAhead::Segment segment = ahead_.Next(segmentsTaken_);
+  if (segment.record != index || segment.index != i || segment.length != SegmentLength(r->FileSize, i))
+    return ERROR_INTERNAL_ERROR;
+  if (segment.error) return segment.error;
+  Crc32Entries(r)[i] = segment.crc;
+  if (uint32_t* entropy = EntropyEntries(r)) {
+    for (uint32_t k = 0; k * kSubSegmentSize < segment.length; ++k) entropy[16 * i + k] = segment.entropy[k];
+  }
   return 0;
 }
 
@@ -411,8 +433,15 @@ DWORD Builder::ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev
     if (prev->FileSize != 0) ++result_->ChangedFiles;
     return 0;
   }
-  if (mode_ >= 3) cache_->Clear();
-  SearchState state(*this, index, r, prev);
+  if (search_.mode >= 3) search_.cache->Clear();
+  const std::wstring name = NameOf(r);
+  SearchState state(
+      search_,
+      [&](uint32_t segment) {
+        return Progress(KVN_PROGRESS_SEARCH_SEGMENT, name.c_str(), static_cast<uint32_t>(index), r->FileSize,
+                        uint64_t{segment} * kSegmentSize, processed_ + r->FileSize);
+      },
+      r, prev);
   uint64_t changed = 0;
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;
   for (uint32_t i = 0; i < segments; ++i) {
@@ -423,13 +452,13 @@ DWORD Builder::ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev
     const uint32_t length = SegmentLength(r->FileSize, i);
     changed += length;
     ++result_->ChangedSegments;
-    if (mode_ != 0 && length == kMiB && prev->FileSize >= 0x110000) {
-      if (mode_ >= 4 && !readBuffer_.data() && !readBuffer_.Allocate(kMiB)) return GetLastError();
+    if (search_.mode != 0 && length == kMiB && prev->FileSize >= 0x110000) {
+      if (search_.mode >= 4 && !search_.readBuffer.data() && !search_.readBuffer.Allocate(kMiB)) return GetLastError();
       bool found = false;
       if (const DWORD e = state.Search(i, &found)) return e;
       if (found) continue;
     }
-    if (mode_ >= 4 && length == kMiB) continue;
+    if (search_.mode >= 4 && length == kMiB) continue;
     InPlaceMatch(r, prev, i);
   }
   if (changed) {
@@ -463,11 +492,19 @@ KVN_LINKED_BUFFER* Builder::Run() {
     ResolveCollisions();
     if (previous_) CountRemoved();
     std::vector<ReadAhead::File> reads;
+    uint64_t before = 0;
     for (size_t i = 0; i < records_.size(); ++i) {
       KVN_RSS_RECORD* r = records_[i];
-      if (!IsFolder(r) && WillRead(r, PreviousOf(r))) reads.push_back({root_ + NameOf(r), r->FileSize, i});
+      if (IsFolder(r)) continue;
+      KVN_RSS_RECORD* prev = PreviousOf(r);
+      if (WillRead(r, prev)) {
+        reads.push_back({search_.root + NameOf(r), r->FileSize, i, EntropyEntries(r) != nullptr});
+        plan_.push_back({i, TableAt(r, r->Crc32Table_p)->Count, before, search_.mode != 0 && prev != nullptr});
+      }
+      before += r->FileSize;
     }
-    if (!reads.empty()) e = ahead_.Start(std::move(reads), rootSector_);
+    // As many reading threads as the build has workers: each reads and checksums its segments.
+    if (!reads.empty()) e = ahead_.Start(std::move(reads), search_.rootSector, search_.workerCount);
     for (size_t i = 0; i < records_.size() && !e; ++i) {
       KVN_RSS_RECORD* r = records_[i];
       if (IsFolder(r)) continue;

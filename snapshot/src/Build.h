@@ -10,6 +10,7 @@
 #include "BlockCache.h"
 #include "FileIo.h"
 #include "ReadAhead.h"
+#include "Search.h"
 #include "SnapshotFormat.h"
 
 namespace dth {
@@ -35,8 +36,6 @@ class FileIdIndex {
   std::vector<std::vector<KVN_RSS_RECORD*>> buckets_;
 };
 
-class SearchState;
-
 class Builder {
  public:
   Builder(const KVN_RSS_BUILD_PARAMS* params, KVN_RSS_BUILD_RESULT* result, KVN_RSS_PROGRESS_ROUTINE progress,
@@ -47,7 +46,6 @@ class Builder {
   KVN_LINKED_BUFFER* Run();
 
  private:
-  friend class SearchState;
   DWORD CheckParams();
   DWORD Prepare();
   DWORD LoadPrevious();
@@ -57,6 +55,8 @@ class Builder {
   void CountRemoved();
   DWORD ProcessFile(size_t index, KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev);
   DWORD ReadNewFile(size_t index, KVN_RSS_RECORD* r);
+  DWORD TakeSegment(size_t index, KVN_RSS_RECORD* r, uint32_t segment);
+  DWORD Announce(uint64_t upTo);
   bool WillRead(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev) const;
   KVN_RSS_RECORD* PreviousOf(KVN_RSS_RECORD* r) const;
   bool SegmentUnchanged(KVN_RSS_RECORD* r, KVN_RSS_RECORD* prev, uint32_t i);
@@ -69,17 +69,21 @@ class Builder {
   KVN_RSS_PROGRESS_ROUTINE progress_;
   void* user_;
   uint32_t flags_ = 0;
-  uint32_t mode_ = 0;
-  uint64_t window_ = 0;
-  std::wstring root_, base_;
-  AlignedBuffer readBuffer_, previousBuffer_;  // allocated on first use
-  uint32_t rootSector_ = 512, baseSector_ = 512;
-  std::unique_ptr<BlockCache> cache_;  // modes 3 and 4
-  AlignedBuffer windowBuffer_;         // 17 pieces of 64 KiB for the rolling search
+  SearchContext search_;
+  // The files to read, in order, and how far their segments' progress calls have gone.
+  struct PlannedRead {
+    size_t record;
+    uint32_t segments;
+    uint64_t doneBefore;  // sizes of the files before this one
+    bool mayBeSearched;   // its segment searches may call the progress routine after its reads
+  };
+  std::vector<PlannedRead> plan_;
   ReadAhead ahead_;
   size_t readOrdinal_ = 0;  // files read so far, in the read-ahead's order
-  uint32_t workerCount_ = 1;
-  HANDLE jobsDone_ = nullptr;
+  uint64_t segmentsTaken_ = 0;
+  uint64_t announced_ = 0;   // segments whose progress call answered 0
+  size_t announceFile_ = 0;  // the planned read holding segment announced_
+  uint32_t announceSegment_ = 0;
   KVN_LINKED_BUFFER* previous_ = nullptr;
   std::vector<KVN_RSS_RECORD*> previousRecords_;
   FileIdIndex previousIndex_;

@@ -19,7 +19,11 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i acc, __m128
 }  // namespace
 
 // Takes and returns the raw register (before the final complement); size >= 64 and a multiple of 16.
-__attribute__((target("pclmul,sse4.1"))) uint32_t Crc32FoldClmul(uint32_t crc, const uint8_t* p, size_t size) {
+// 32-bit Windows keeps threads' stacks only 4-byte aligned, while the vector spills need 16:
+// realign on entry, whichever thread calls.
+__attribute__((target("pclmul,sse4.1"), force_align_arg_pointer)) uint32_t Crc32FoldClmul(uint32_t crc,
+                                                                                          const uint8_t* p,
+                                                                                          size_t size) {
   // Folding constants of the reflected polynomial 0xEDB88320: x^(4*128+32), x^(4*128-32), x^(128+32),
   // x^(128-32) and x^64 modulo P, then P and its Barrett constant.
   const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);

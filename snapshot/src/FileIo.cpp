@@ -1,42 +1,43 @@
 #include "FileIo.h"
 
 #include <cstring>
+#include <map>
 
 #include "Allocator.h"
+#include "ExcludeFilter.h"
 #include "LinkedBuffer.h"
 
 namespace dth {
 
 namespace {
 
-// Sector sizes of drive-letter volumes, asked once per process: the volume queries are slow under Wine.
+// Sector sizes by volume path (a folder mounted from another volume has its own), asked once per
+// volume and process: the volume queries are slow under Wine.
 SRWLOCK gSectorLock = SRWLOCK_INIT;
-uint32_t gSectorByDrive[26];
 
-uint32_t QuerySectorSize(const std::wstring& path) {
-  wchar_t volume[MAX_PATH + 1];
-  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-  if (GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1) &&
-      GetDiskFreeSpaceW(volume, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) &&
-      bytesPerSector >= 512 && (bytesPerSector & (bytesPerSector - 1)) == 0 && bytesPerSector <= 0x10000)
-    return bytesPerSector;
-  return 512;
+std::map<std::wstring, uint32_t>& SectorSizes() {
+  static std::map<std::wstring, uint32_t> sizes;
+  return sizes;
 }
 
 }  // namespace
 
 uint32_t SectorSizeOf(const std::wstring& path) {
-  const bool driveLetter = path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/') &&
-                           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
-  if (!driveLetter) return QuerySectorSize(path);
-  const int drive = (path[0] | 0x20) - L'a';
+  wchar_t volume[MAX_PATH + 1];
+  if (!GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1)) return 512;
+  const std::wstring key = LowerAscii(volume);
   AcquireSRWLockShared(&gSectorLock);
-  uint32_t sector = gSectorByDrive[drive];
+  const auto known = SectorSizes().find(key);
+  const uint32_t cached = known == SectorSizes().end() ? 0 : known->second;
   ReleaseSRWLockShared(&gSectorLock);
-  if (sector) return sector;
-  sector = QuerySectorSize(path);
+  if (cached) return cached;
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  uint32_t sector = 512;
+  if (GetDiskFreeSpaceW(volume, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) &&
+      bytesPerSector >= 512 && (bytesPerSector & (bytesPerSector - 1)) == 0 && bytesPerSector <= 0x10000)
+    sector = bytesPerSector;
   AcquireSRWLockExclusive(&gSectorLock);
-  gSectorByDrive[drive] = sector;
+  SectorSizes()[key] = sector;
   ReleaseSRWLockExclusive(&gSectorLock);
   return sector;
 }
@@ -193,15 +194,6 @@ DWORD ReadFileToBlock(const std::wstring& path, uint8_t** block, uint32_t* sizeO
   *block = data;
   *sizeOut = static_cast<uint32_t>(fileSize);
   return 0;
-}
-
-DWORD ReadFileAt(const std::wstring& path, uint64_t offset, uint32_t count, void* buffer, uint32_t* bytesRead) {
-  *bytesRead = 0;
-  const uint32_t sector = SectorSizeOf(path);
-  const bool aligned = offset % sector == 0 && count % sector == 0 && reinterpret_cast<uintptr_t>(buffer) % sector == 0;
-  UniqueFile file(OpenForReading(path, aligned));
-  if (!file) return GetLastError();
-  return ReadOnce(file.get(), offset, buffer, count, bytesRead);
 }
 
 DWORD SetFileLength(const std::wstring& path, uint64_t length) {

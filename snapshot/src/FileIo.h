@@ -13,7 +13,7 @@ namespace dth {
 
 constexpr uint32_t kMiB = 0x100000;
 
-// Bytes per sector of the volume holding path; at least 512.
+// Bytes per sector of the volume holding path (by its volume path, so mount points count); at least 512.
 uint32_t SectorSizeOf(const std::wstring& path);
 // Creates a folder with all missing ancestors; 0 or the system error.
 DWORD CreateFolderTree(const std::wstring& folder);
@@ -21,7 +21,6 @@ DWORD CreateFolderTree(const std::wstring& folder);
 DWORD ReadFileToChain(const std::wstring& path, KVN_LINKED_BUFFER** chain);
 // The block comes from the library's allocator; *size receives the file's size.
 DWORD ReadFileToBlock(const std::wstring& path, uint8_t** block, uint32_t* size);
-DWORD ReadFileAt(const std::wstring& path, uint64_t offset, uint32_t count, void* buffer, uint32_t* bytesRead);
 DWORD SetFileLength(const std::wstring& path, uint64_t length);
 DWORD WriteChainToFile(const std::wstring& path, KVN_LINKED_BUFFER* chain, uint64_t count);
 

@@ -25,6 +25,8 @@ int gRefCount = 0;
 bool gStarted = false;
 std::atomic<int> gPhase{kStopped};
 std::atomic<int> gInflight{0};
+// Routines of the table this thread is inside (a progress routine runs inside BuildResSnapshot).
+thread_local int tInside = 0;
 
 // Routines of a library that is not started fail with this code instead of touching absent state.
 constexpr DWORD kNotStarted = ERROR_NOT_READY;
@@ -42,11 +44,15 @@ CallGate::CallGate(Kind kind) {
   if (!open_) {
     gInflight.fetch_sub(1);
     SetLastError(kNotStarted);
+    return;
   }
+  ++tInside;
 }
 
 CallGate::~CallGate() {
-  if (open_) gInflight.fetch_sub(1);
+  if (!open_) return;
+  --tInside;
+  gInflight.fetch_sub(1);
 }
 
 AllocatorStats CurrentAllocatorStats() {
@@ -280,6 +286,12 @@ extern "C" uint32_t KVN_API KVN_TOOLHELP_Initialize(KVN_TOOLHELP_ROUTINES* routi
 
 extern "C" void KVN_API KVN_TOOLHELP_Release(void) {
   using namespace dth;
+  // Shutdown waits for every routine to return, so a Release from inside one (a progress routine
+  // called by a build) would wait for itself: it is refused and the count stays as it was.
+  if (tInside > 0) {
+    SetLastError(ERROR_POSSIBLE_DEADLOCK);
+    return;
+  }
   AcquireSRWLockExclusive(&gEntryLock);
   // An unmatched Release leaves the count at zero, so the next Initialize still starts the library.
   if (gRefCount > 0 && --gRefCount == 0) Shutdown();

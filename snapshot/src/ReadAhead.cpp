@@ -1,23 +1,27 @@
 #include "ReadAhead.h"
 
-namespace dth {
+#include <algorithm>
 
-namespace {
-constexpr size_t kLanes = 3;
-}
+#include "Checksums.h"
+#include "SnapshotFormat.h"
+
+namespace dth {
 
 ReadAhead::~ReadAhead() { Stop(); }
 
-DWORD ReadAhead::Start(std::vector<File> files, uint32_t sectorSize) {
+DWORD ReadAhead::Start(std::vector<File> files, uint32_t sectorSize, uint32_t lanes) {
   files_ = std::move(files);
   sector_ = sectorSize;
-  const size_t count = files_.size() < kLanes ? files_.size() : kLanes;
-  for (size_t n = 0; n < count; ++n) {
+  for (const File& f : files_) {
+    first_.push_back(total_);
+    total_ += (f.size + kMiB - 1) / kMiB;
+  }
+  const uint64_t count = std::min<uint64_t>(total_, lanes ? lanes : 1);
+  for (uint64_t n = 0; n < count; ++n) {
     auto lane = std::make_unique<Lane>();
     lane->owner = this;
-    lane->number = n;
-    for (AlignedBuffer& b : lane->buffers)
-      if (!b.Allocate(kMiB)) return GetLastError();
+    lane->number = static_cast<size_t>(n);
+    if (!lane->buffer.Allocate(kMiB)) return GetLastError();
     lanes_.push_back(std::move(lane));
   }
   for (auto& lane : lanes_) {
@@ -34,61 +38,75 @@ DWORD WINAPI ReadAhead::Main(void* arg) {
 }
 
 void ReadAhead::Run(Lane& lane) {
-  uint32_t produced = 0;
-  for (size_t k = lane.number; k < files_.size(); k += lanes_.size()) {
-    const File& f = files_[k];
-    UnbufferedReader reader;
-    const DWORD openError = reader.Open(f.path, sector_);
-    const uint64_t segments = (f.size + kMiB - 1) / kMiB;
-    for (uint64_t i = 0; i < segments; ++i) {
-      AcquireSRWLockExclusive(&lock_);
-      while (!stop_ && produced - lane.consumed == kSlots) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
-      const bool stop = stop_;
-      ReleaseSRWLockExclusive(&lock_);
-      if (stop) return;
-      const uint32_t slot = produced % kSlots;
-      const uint64_t offset = i * kMiB;
-      const uint32_t length = f.size - offset < kMiB ? static_cast<uint32_t>(f.size - offset) : kMiB;
-      Segment& s = lane.slots[slot];
-      s = Segment{lane.buffers[slot].data(), length, f.record, static_cast<uint32_t>(i), openError};
-      if (!openError) {
-        uint32_t got = 0;
-        s.error = reader.ReadAt(offset, kMiB, lane.buffers[slot].data(), &got);
-        if (!s.error && got != length) s.error = ERROR_READ_FAULT;
-      }
-      ++produced;
-      AcquireSRWLockExclusive(&lock_);
-      lane.produced = produced;
-      ReleaseSRWLockExclusive(&lock_);
-      WakeAllConditionVariable(&changed_);
-      // The build ends at the first error; nothing after it will be asked for.
-      if (s.error) return;
+  UnbufferedReader reader;
+  size_t open = SIZE_MAX;
+  DWORD openError = 0;
+  size_t file = 0;
+  for (uint64_t g = lane.number, produced = 0; g < total_; g += lanes_.size(), ++produced) {
+    while (file + 1 < files_.size() && first_[file + 1] <= g) ++file;
+    const File& f = files_[file];
+    // Opening is no read: the next file is opened before its segment is permitted.
+    if (open != file) {
+      openError = reader.Open(f.path, sector_);
+      open = file;
     }
+    AcquireSRWLockExclusive(&lock_);
+    while (!stop_ && (produced - lane.consumed == kSlots || permitted_ <= g))
+      SleepConditionVariableSRW(&lane.wake, &lock_, INFINITE, 0);
+    const bool stop = stop_;
+    ReleaseSRWLockExclusive(&lock_);
+    if (stop) return;
+    const uint32_t index = static_cast<uint32_t>(g - first_[file]);
+    const uint64_t offset = uint64_t{index} * kMiB;
+    const uint32_t length = f.size - offset < kMiB ? static_cast<uint32_t>(f.size - offset) : kMiB;
+    Segment& s = lane.slots[produced % kSlots];
+    s = Segment{f.record, index, length, openError, 0, {}};
+    if (!openError) {
+      uint32_t got = 0;
+      s.error = reader.ReadAt(offset, kMiB, lane.buffer.data(), &got);
+      if (!s.error && got != length) s.error = ERROR_READ_FAULT;
+    }
+    if (!s.error) {
+      s.crc = Crc32(lane.buffer.data(), length);
+      for (uint32_t k = 0; f.entropy && k * kSubSegmentSize < length; ++k) {
+        const uint32_t from = k * kSubSegmentSize;
+        s.entropy[k] = EntropySum(lane.buffer.data() + from, std::min(length - from, kSubSegmentSize));
+      }
+    }
+    AcquireSRWLockExclusive(&lock_);
+    lane.produced = produced + 1;
+    ReleaseSRWLockExclusive(&lock_);
+    WakeConditionVariable(&produced_);
+    // The build ends at the first error; nothing after it will be asked for.
+    if (s.error) return;
   }
 }
 
-ReadAhead::Segment ReadAhead::Next(size_t ordinal) {
-  Lane& lane = *lanes_[ordinal % lanes_.size()];
+void ReadAhead::Permit(uint64_t segments) {
   AcquireSRWLockExclusive(&lock_);
-  while (lane.produced == lane.consumed) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
-  const Segment s = lane.slots[lane.consumed % kSlots];
+  const uint64_t from = permitted_;
+  permitted_ = segments;
   ReleaseSRWLockExclusive(&lock_);
-  return s;
+  for (uint64_t g = from; g < segments && g < from + lanes_.size(); ++g)
+    WakeConditionVariable(&lanes_[g % lanes_.size()]->wake);
 }
 
-void ReadAhead::Done(size_t ordinal) {
-  Lane& lane = *lanes_[ordinal % lanes_.size()];
+ReadAhead::Segment ReadAhead::Next(uint64_t g) {
+  Lane& lane = *lanes_[g % lanes_.size()];
   AcquireSRWLockExclusive(&lock_);
+  while (lane.produced == lane.consumed) SleepConditionVariableSRW(&produced_, &lock_, INFINITE, 0);
+  const Segment s = lane.slots[lane.consumed % kSlots];
   ++lane.consumed;
   ReleaseSRWLockExclusive(&lock_);
-  WakeAllConditionVariable(&changed_);
+  WakeConditionVariable(&lane.wake);
+  return s;
 }
 
 void ReadAhead::Stop() {
   AcquireSRWLockExclusive(&lock_);
   stop_ = true;
   ReleaseSRWLockExclusive(&lock_);
-  WakeAllConditionVariable(&changed_);
+  for (auto& lane : lanes_) WakeConditionVariable(&lane->wake);
   for (auto& lane : lanes_) {
     if (lane->thread) WaitForSingleObject(lane->thread.get(), INFINITE);
     lane->thread.reset();

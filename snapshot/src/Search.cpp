@@ -16,17 +16,42 @@ namespace {
 
 constexpr uint32_t kNoEntropy = 0xFFFFFFFFu;
 
+// The candidate walk shared by the rolling and the sub-segment searches: with a hint, the first
+// candidate it names is verified first; then every candidate from start to end, skipping only the
+// one the hint step verified. first(from) gives the next candidate at or after from, or -1.
+template <typename First, typename Verify>
+DWORD ScanCandidates(bool useHint, uint64_t hint, uint64_t start, uint64_t end, First first, Verify verify,
+                     const bool* found) {
+  int64_t checked = -1;
+  if (useHint) {
+    checked = first(hint);
+    if (checked >= 0) {
+      if (const DWORD e = verify(static_cast<uint64_t>(checked))) return e;
+    }
+  }
+  for (uint64_t b = start; !*found && b <= end;) {
+    const int64_t c = first(b);
+    if (c < 0) break;
+    if (c != checked) {
+      if (const DWORD e = verify(static_cast<uint64_t>(c))) return e;
+    }
+    b = static_cast<uint64_t>(c) + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
-SearchState::SearchState(Builder& builder, size_t index, KVN_RSS_RECORD* record, KVN_RSS_RECORD* previous)
-    : b_(builder), index_(index), r_(record), prev_(previous) {}
+SearchState::SearchState(SearchContext& context, std::function<DWORD(uint32_t segment)> progress,
+                         KVN_RSS_RECORD* record, KVN_RSS_RECORD* previous)
+    : context_(context), progress_(std::move(progress)), r_(record), prev_(previous) {}
 
 DWORD SearchState::OpenPrevious() {
   if (!previousFile_) {
     uint32_t chars = 0;
     const wchar_t* name = RecordName(prev_, &chars);
     auto reader = std::make_unique<UnbufferedReader>();
-    if (const DWORD e = reader->Open(b_.base_ + std::wstring(name, chars), b_.baseSector_)) return e;
+    if (const DWORD e = reader->Open(context_.base + std::wstring(name, chars), context_.baseSector)) return e;
     previousFile_ = std::move(reader);
   }
   return 0;
@@ -34,11 +59,11 @@ DWORD SearchState::OpenPrevious() {
 
 DWORD SearchState::ReadPrevious(uint64_t offset, uint32_t count, const uint8_t** data) {
   if (const DWORD e = OpenPrevious()) return e;
-  if (!b_.previousBuffer_.data() && !b_.previousBuffer_.Allocate(kSegmentSize)) return GetLastError();
+  if (!context_.previousBuffer.data() && !context_.previousBuffer.Allocate(kSegmentSize)) return GetLastError();
   uint32_t got = 0;
-  if (const DWORD e = previousFile_->ReadAt(offset, count, b_.previousBuffer_.data(), &got)) return e;
+  if (const DWORD e = previousFile_->ReadAt(offset, count, context_.previousBuffer.data(), &got)) return e;
   if (got != count) return ERROR_READ_FAULT;
-  *data = b_.previousBuffer_.data();
+  *data = context_.previousBuffer.data();
   return 0;
 }
 
@@ -71,7 +96,7 @@ bool SearchState::FindRelocated(uint32_t i) {
     SegmentMapEntries(r_)[i] = uint64_t{j} * kSegmentSize;
     hint = 16ull * j + 16;
     relocated_ += kSegmentSize;
-    ++b_.result_->RelocatedSegments;
+    ++context_.result->RelocatedSegments;
     return true;
   }
   return false;
@@ -82,20 +107,19 @@ DWORD SearchState::FindBySignature(uint32_t i, bool* found) {
   *found = false;
   const uint32_t* n = EntropyEntries(r_) + 16 * i;
   const uint32_t* o = EntropyEntries(prev_);
-  const uint64_t oldCount = TableAt(prev_, prev_->EntropyTable_p)->Count;
-  const uint64_t full = prev_->FileSize % kSubSegmentSize ? oldCount - 1 : oldCount;
+  const uint64_t full = FullPieces();
   if (full < 16) return 0;
   for (uint64_t a = hint; a + 16 <= full; ++a) {
     if (a == 16ull * i || std::memcmp(o + a, n, 64) != 0) continue;
     const uint8_t* data = nullptr;
     if (const DWORD e = ReadPrevious(a * kSubSegmentSize, kSegmentSize, &data)) return e;
     signatureChecked_ += kSegmentSize;
-    ++b_.result_->SignatureCheckedSegments;
+    ++context_.result->SignatureCheckedSegments;
     if (Crc32(data, kSegmentSize) == Crc32Entries(r_)[i]) {
       SegmentMapEntries(r_)[i] = a * kSubSegmentSize;
       hint = a + 16;
       signatureFound_ += kSegmentSize;
-      ++b_.result_->SignatureFoundSegments;
+      ++context_.result->SignatureFoundSegments;
       *found = true;
     }
     return 0;
@@ -105,23 +129,19 @@ DWORD SearchState::FindBySignature(uint32_t i, bool* found) {
 
 DWORD SearchState::Search(uint32_t i, bool* found) {
   *found = false;
-  uint32_t chars = 0;
-  const wchar_t* name = RecordName(r_, &chars);
-  if (const DWORD e = b_.Progress(KVN_PROGRESS_SEARCH_SEGMENT, name, static_cast<uint32_t>(index_), r_->FileSize,
-                                  uint64_t{i} * kSegmentSize, b_.processed_ + r_->FileSize))
-    return e;
+  if (const DWORD e = progress_(i)) return e;
   if (FindRelocated(i)) {
     *found = true;
     return 0;
   }
-  if (b_.mode_ < 2 || !EntropyEntries(r_) || !EntropyEntries(prev_)) return 0;
+  if (context_.mode < 2 || !EntropyEntries(r_) || !EntropyEntries(prev_)) return 0;
   if (const DWORD e = FindBySignature(i, found)) return e;
-  if (*found || b_.mode_ < 3) return 0;
+  if (*found || context_.mode < 3) return 0;
   const uint64_t newSize = r_->FileSize, oldSize = prev_->FileSize;
-  // A file that grew by more than a quarter is not searched byte by byte.
+  // A file that grew by more than 125 % is not searched byte by byte.
   if (newSize > oldSize && 4 * (newSize - oldSize) > 5 * oldSize) return 0;
   if (const DWORD e = FindRolling(i, found)) return e;
-  if (*found || b_.mode_ < 4) return 0;
+  if (*found || context_.mode < 4) return 0;
   if (newSize > 0x10000000000ull || oldSize > 0x10000000000ull) return 0;
   return FindSubSegments(i, found);
 }
@@ -131,9 +151,9 @@ uint64_t SearchState::FullPieces() const {
   return prev_->FileSize % kSubSegmentSize ? count - 1 : count;
 }
 
-bool SearchState::Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* end) const {
+void SearchState::Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* end) const {
   const uint64_t newSize = r_->FileSize, oldSize = prev_->FileSize;
-  const uint64_t window = b_.window_ ? b_.window_ : 0x10000000;
+  const uint64_t window = context_.window ? context_.window : 0x10000000;
   const uint64_t z = RoundUp(oldSize / 2 < window ? oldSize / 2 : window, kSubSegmentSize);
   const bool grew = newSize > oldSize;
   const uint64_t d = grew ? newSize - oldSize : oldSize - newSize;
@@ -154,7 +174,6 @@ bool SearchState::Range(uint32_t i, uint64_t last, uint64_t* start, uint64_t* en
   const uint64_t e = s + ahead + back;
   *start = s;
   *end = e < last ? e : last;
-  return true;
 }
 
 DWORD SearchState::FindRolling(uint32_t i, bool* found) {
@@ -183,62 +202,43 @@ DWORD SearchState::FindRolling(uint32_t i, bool* found) {
     return -1;
   };
   uint64_t examined = 0, offset = 0;
-  int64_t verified = -1;
-  if (hint != 0) {
-    const int64_t c = first(hint);
-    if (c >= 0) {
-      if (const DWORD err = VerifyRolling(static_cast<uint64_t>(c), i, &examined, found, &offset)) return err;
-      verified = c;
-    }
-  }
-  for (uint64_t b = start; !*found && b <= end;) {
-    const int64_t c = first(b);
-    if (c < 0) break;
-    if (c != verified) {
-      if (const DWORD err = VerifyRolling(static_cast<uint64_t>(c), i, &examined, found, &offset)) return err;
-    }
-    b = static_cast<uint64_t>(c) + 1;
-  }
+  if (const DWORD err = ScanCandidates(
+          hint != 0, hint, start, end, first,
+          [&](uint64_t c) { return VerifyRolling(c, i, &examined, found, &offset); }, found))
+    return err;
   if (*found) {
     SegmentMapEntries(r_)[i] = offset;
     hint = offset / kSubSegmentSize + 16;
     rollingExamined_ += examined;
     rollingFound_ += kSegmentSize;
-    ++b_.result_->RollingSearchedSegments;
-    ++b_.result_->RollingFoundSegments;
+    ++context_.result->RollingSearchedSegments;
+    ++context_.result->RollingFoundSegments;
   } else if (examined) {
     rollingExamined_ += examined;
-    ++b_.result_->RollingSearchedSegments;
+    ++context_.result->RollingSearchedSegments;
   }
   return 0;
 }
 
 DWORD SearchState::VerifyRolling(uint64_t b, uint32_t i, uint64_t* examined, bool* found, uint64_t* offset) {
   if (const DWORD e = OpenPrevious()) return e;
-  uint8_t* buf = b_.windowBuffer_.data();
+  uint8_t* buf = context_.windowBuffer.data();
   const uint32_t* n = EntropyEntries(r_) + 16 * i;
   const auto& w = kByteWeight;
-  uint32_t total = 0;
+  CachedPiece sums[2];
   for (uint64_t k = 0; k < 2; ++k)
-    if (const DWORD e = b_.cache_->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, k ? nullptr : &total))
-      return e;
-  // The first shift at which a 64 KiB window has the segment's first entropy entry.
-  uint64_t s = total;
+    if (const DWORD e = context_.cache->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, &sums[k])) return e;
   uint32_t j = 0;
-  while (s != n[0]) {
-    if (j == 0xFFFF) {
-      *examined += kSubSegmentSize;
-      return 0;
-    }
-    s = s - w[buf[j]] + w[buf[j + kSubSegmentSize]];
-    ++j;
+  if (!FirstShiftWithEntropy(buf, sums[0], sums[1], n[0], &j)) {
+    *examined += kSubSegmentSize;
+    return 0;
   }
   for (uint64_t k = 2; k < 17; ++k)
-    if (const DWORD e = b_.cache_->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, nullptr)) return e;
+    if (const DWORD e = context_.cache->Copy(*previousFile_, b + k, buf + k * kSubSegmentSize, nullptr)) return e;
   uint64_t e = 0;
   for (int k = 0; k < 16; ++k) e += n[k];
   uint64_t whole = EntropySum(buf + j, kSegmentSize);
-  uint64_t head = s;
+  uint64_t head = n[0];
   uint64_t tail = EntropySum(buf + j + kSegmentSize - kSubSegmentSize, kSubSegmentSize);
   const uint32_t crc = Crc32Entries(r_)[i];
   int misses = 0;
@@ -264,23 +264,32 @@ DWORD SearchState::VerifyRolling(uint64_t b, uint32_t i, uint64_t* examined, boo
   return 0;
 }
 
-DWORD VerifyPiece(BlockCache& cache, UnbufferedReader& file, const uint32_t*, uint64_t a, SearchJob& job,
-                  uint8_t* scratch, bool* found) {
-  *found = false;
-  uint32_t total = 0;
-  if (const DWORD e = cache.Copy(file, a, scratch, &total)) return e;
-  if (const DWORD e = cache.Copy(file, a + 1, scratch + kSubSegmentSize, nullptr)) return e;
+namespace {
+
+// The jobs of one segment, drained by the building thread and borrowed pool workers.
+struct JobQueue {
+  SearchJob jobs[16];
+  std::atomic<int> next{0};
+  std::atomic<int> active{0};
+  HANDLE done = nullptr;
+  BlockCache* cache = nullptr;
+  UnbufferedReader* file = nullptr;
+  const uint32_t* o = nullptr;
+};
+
+// Candidate a of a job: the first shift with the piece's entropy, then byte comparisons at every
+// shift whose rolling entropy matches, giving up after the 64th unequal one.
+DWORD VerifyPiece(JobQueue& q, uint64_t a, SearchJob& job, uint8_t* scratch, bool* found) {
+  CachedPiece sums[2];
+  if (const DWORD e = q.cache->Copy(*q.file, a, scratch, &sums[0])) return e;
+  if (const DWORD e = q.cache->Copy(*q.file, a + 1, scratch + kSubSegmentSize, &sums[1])) return e;
   const auto& w = kByteWeight;
-  uint64_t s = total;
   uint32_t j = 0;
-  while (s != job.target) {
-    if (j == 0xFFFF) {
-      job.examined += kSubSegmentSize;
-      return 0;
-    }
-    s = s - w[scratch[j]] + w[scratch[j + kSubSegmentSize]];
-    ++j;
+  if (!FirstShiftWithEntropy(scratch, sums[0], sums[1], job.target, &j)) {
+    job.examined += kSubSegmentSize;
+    return 0;
   }
+  uint64_t s = job.target;
   int misses = 0;
   for (uint32_t x = j;; ++x) {
     if (s == job.target) {
@@ -302,19 +311,6 @@ DWORD VerifyPiece(BlockCache& cache, UnbufferedReader& file, const uint32_t*, ui
   return 0;
 }
 
-namespace {
-
-// The jobs of one segment, drained by the building thread and borrowed pool workers.
-struct JobQueue {
-  SearchJob jobs[16];
-  std::atomic<int> next{0};
-  std::atomic<int> active{0};
-  HANDLE done = nullptr;
-  BlockCache* cache = nullptr;
-  UnbufferedReader* file = nullptr;
-  const uint32_t* o = nullptr;
-};
-
 void RunJob(JobQueue& q, SearchJob& job) {
   auto* scratch = static_cast<uint8_t*>(MemAlloc(2 * kSubSegmentSize));
   if (!scratch) {
@@ -327,30 +323,17 @@ void RunJob(JobQueue& q, SearchJob& job) {
     const uint64_t upper = t + (3 * t / 2 < 0xFFF0000 ? 3 * t / 2 : 0xFFF0000);
     return pair >= t + t / 2 && pair <= upper;
   };
-  auto firstIn = [&](uint64_t from, uint64_t to) -> int64_t {
-    for (uint64_t a = from; a < to; ++a)
+  auto first = [&](uint64_t from) -> int64_t {
+    for (uint64_t a = from; a < job.end; ++a)
       if (candidate(a)) return static_cast<int64_t>(a);
     return -1;
   };
   bool found = false;
   const uint64_t h = job.hint;
-  if (h != 0 && h >= job.start && h <= job.end) {
-    const int64_t c = firstIn(h, job.end);
-    if (c >= 0) {
-      const DWORD e = VerifyPiece(*q.cache, *q.file, q.o, static_cast<uint64_t>(c), job, scratch, &found);
-      if (e) job.result = e;
-    }
-  }
-  for (uint64_t a = job.start; !found && job.result == ERROR_CRC && a <= job.end;) {
-    const int64_t c = firstIn(a, job.end);
-    if (c < 0) break;
-    if (static_cast<uint64_t>(c) != h) {
-      const DWORD e = VerifyPiece(*q.cache, *q.file, q.o, static_cast<uint64_t>(c), job, scratch, &found);
-      if (e) job.result = e;
-    }
-    a = static_cast<uint64_t>(c) + 1;
-  }
-  if (found) job.result = 0;
+  const DWORD e = ScanCandidates(
+      h != 0 && h >= job.start && h <= job.end, h, job.start, job.end, first,
+      [&](uint64_t a) { return VerifyPiece(q, a, job, scratch, &found); }, &found);
+  job.result = e ? e : (found ? 0 : ERROR_CRC);
   MemFree(scratch);
 }
 
@@ -382,22 +365,23 @@ DWORD SearchState::FindSubSegments(uint32_t i, bool* found) {
   uint32_t got = 0;
   {
     UnbufferedReader reader;
-    if (const DWORD e = reader.Open(b_.root_ + std::wstring(name, chars), b_.rootSector_)) return e;
-    if (const DWORD e = reader.ReadAt(uint64_t{i} * kSegmentSize, kSegmentSize, b_.readBuffer_.data(), &got)) return e;
+    if (const DWORD e = reader.Open(context_.root + std::wstring(name, chars), context_.rootSector)) return e;
+    if (const DWORD e = reader.ReadAt(uint64_t{i} * kSegmentSize, kSegmentSize, context_.readBuffer.data(), &got))
+      return e;
   }
   if (got != kSegmentSize) return ERROR_READ_FAULT;
   JobQueue q;
-  q.cache = b_.cache_.get();
+  q.cache = context_.cache.get();
   q.file = previousFile_.get();
   q.o = EntropyEntries(prev_);
   const uint32_t* n = EntropyEntries(r_);
   for (uint32_t k = 0; k < 16; ++k)
     q.jobs[k] =
-        SearchJob{b_.readBuffer_.data() + k * kSubSegmentSize, n[16 * i + k], start, end, hint, ERROR_CRC, 0, 0};
-  q.done = b_.jobsDone_;
+        SearchJob{context_.readBuffer.data() + k * kSubSegmentSize, n[16 * i + k], start, end, hint, ERROR_CRC, 0, 0};
+  q.done = context_.jobsDone;
   ResetEvent(q.done);
   q.active = 1;
-  for (uint32_t w = 1; w < b_.workerCount_; ++w) {
+  for (uint32_t w = 1; w < context_.workerCount; ++w) {
     q.active.fetch_add(1);
     if (!SubmitWork(GlobalWorkerPool(), Drain, &q)) {
       q.active.fetch_sub(1);
@@ -421,11 +405,11 @@ DWORD SearchState::FindSubSegments(uint32_t i, bool* found) {
   }
   if (examined) {
     subExamined_ += examined;
-    ++b_.result_->SubSegmentSearchedSegments;
+    ++context_.result->SubSegmentSearchedSegments;
   }
   if (foundPieces) {
     subFound_ += uint64_t{foundPieces} * kSubSegmentSize;
-    ++b_.result_->SubSegmentFoundSegments;
+    ++context_.result->SubSegmentFoundSegments;
     *found = true;
   }
   return 0;

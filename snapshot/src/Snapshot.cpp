@@ -55,31 +55,26 @@ KVN_LINKED_BUFFER* LoadResSnapshot(const wchar_t* path, uint64_t expectedTotal) 
     SetLastError(e);
     return nullptr;
   };
-  // Pass 1: validate record by record through contiguous views.
-  if (available < 8 || !OpenBufferCursor(&c, read, 0)) return fail(KVN_ERROR_BAD_RES_SNAPSHOT);
-  KVN_RSS_HEADER header;
-  std::memcpy(&header, PeekBufferCursor(&c, 8), 8);
-  if (header.TotalLength > available || !AdvanceBufferCursor(&c, 8)) return fail(KVN_ERROR_BAD_RES_SNAPSHOT);
-  uint64_t at = 8, total = 0;
-  for (uint32_t i = 0; i < header.RecordCount; ++i) {
-    const void* lengthView = PeekBufferCursor(&c, 4);
-    if (!lengthView) return fail(KVN_ERROR_BAD_RES_SNAPSHOT);
-    uint32_t length;
-    std::memcpy(&length, lengthView, 4);
-    if (length < 96 || length > available - at) return fail(KVN_ERROR_BAD_RES_SNAPSHOT);
-    const auto* record = static_cast<const uint8_t*>(PeekBufferCursor(&c, length));
-    if (!record) return fail(GetLastError());
-    if (!ValidateRecord(record, length)) return fail(KVN_ERROR_BAD_RES_SNAPSHOT);
-    const auto* r = reinterpret_cast<const KVN_RSS_RECORD*>(record);
-    if (!(r->Flags & KVN_RECORD_FOLDER)) total += r->FileSize;
-    if (!AdvanceBufferCursor(&c, length)) return fail(GetLastError());
-    at += length;
-  }
-  if (expectedTotal != UINT64_MAX && total != expectedTotal) return fail(KVN_ERROR_BAD_RES_SNAPSHOT);
+  // Pass 1: validate through contiguous views of the chain, moving the cursor forward only.
+  if (!OpenBufferCursor(&c, read, 0)) return fail(KVN_ERROR_BAD_RES_SNAPSHOT);
+  uint64_t position = 0, at = 8;
+  const bool valid = ValidateSnapshot(available, expectedTotal, [&](uint64_t offset, uint32_t count) -> const uint8_t* {
+    if (offset != position) {
+      const bool moved = offset > position ? AdvanceBufferCursor(&c, static_cast<uint32_t>(offset - position))
+                                           : SeekBufferCursor(&c, static_cast<uint32_t>(offset));
+      if (!moved) return nullptr;
+      position = offset;
+    }
+    if (offset + count > at) at = offset + count;
+    return static_cast<const uint8_t*>(PeekBufferCursor(&c, count));
+  });
+  if (!valid) return fail(KVN_ERROR_BAD_RES_SNAPSHOT);
   if (!read->Next) {
     CloseBufferCursor(&c);
     return read;
   }
+  KVN_RSS_HEADER header;
+  std::memcpy(&header, read->Data, 8);
 
   // Pass 2: copy into nodes that each hold whole records.
   SeekBufferCursor(&c, 8);
@@ -124,7 +119,9 @@ KVN_LINKED_BUFFER* LoadResSnapshot(const wchar_t* path, uint64_t expectedTotal) 
 }
 
 uint32_t ComputeRecordChecksums(KVN_RSS_RECORD* r, KVN_LINKED_BUFFER* data) {
-  if (!r || (r->Flags & KVN_RECORD_FOLDER) || !r->Crc32Table_p) return ERROR_INVALID_PARAMETER;
+  // The record comes from the caller: its tables are written only once the same rules as the loader's hold.
+  if (!r || !ValidateRecord(reinterpret_cast<const uint8_t*>(r), r->Length) || (r->Flags & KVN_RECORD_FOLDER))
+    return ERROR_INVALID_PARAMETER;
   uint32_t* crc = Crc32Entries(r);
   uint32_t* entropy = EntropyEntries(r);
   const uint32_t segments = TableAt(r, r->Crc32Table_p)->Count;

@@ -120,9 +120,11 @@ bool ValidateRecord(const uint8_t* p, size_t available) {
   uint32_t id[4];
   std::memcpy(id, p + 16, 16);
   uint64_t checkedEnd = 96;
-  if (!IsReservedId(id)) {
-    const uint32_t nameP = Read32(p + 32);
-    if (nameP < 96 || length < uint64_t{nameP} + 6) return false;
+  // Only a reserved identifier may go without a name; a name offset that is present is checked
+  // whatever the identifier, and must keep the wide characters aligned.
+  const uint32_t nameP = Read32(p + 32);
+  if (nameP != 0 || !IsReservedId(id)) {
+    if (nameP < 96 || nameP % 2 != 0 || length < uint64_t{nameP} + 6) return false;
     const uint32_t block = Read32(p + nameP);
     if (uint64_t{nameP} + block > length || block <= 5) return false;
     bool nul = false;
@@ -152,15 +154,21 @@ bool ValidateRecord(const uint8_t* p, size_t available) {
   return entropy && TableOk(p, length, subMap, end, 8, 8, t, true, &end);
 }
 
-bool ValidateSnapshot(const uint8_t* data, size_t size, uint64_t expectedTotal) {
-  if (size < 8 || Read32(data) > size) return false;
-  const uint32_t count = Read32(data + 4);
-  size_t at = 8;
-  uint64_t total = 0;
+bool ValidateSnapshot(uint64_t size, uint64_t expectedTotal, const SnapshotBytes& bytes) {
+  const uint8_t* header = size >= 8 ? bytes(0, 8) : nullptr;
+  if (!header || Read32(header) > size) return false;
+  const uint32_t count = Read32(header + 4);
+  uint64_t at = 8, total = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!ValidateRecord(data + at, size - at)) return false;
-    if (!(Read32(data + at + 8) & KVN_RECORD_FOLDER)) total += Read64(data + at + 56);
-    at += Read32(data + at);
+    if (size - at < 96) return false;
+    const uint8_t* head = bytes(at, 4);
+    if (!head) return false;
+    const uint32_t length = Read32(head);
+    if (length < 96 || length > size - at) return false;
+    const uint8_t* record = bytes(at, length);
+    if (!record || !ValidateRecord(record, length)) return false;
+    if (!(Read32(record + 8) & KVN_RECORD_FOLDER)) total += Read64(record + 56);
+    at += length;
   }
   return expectedTotal == UINT64_MAX || total == expectedTotal;
 }

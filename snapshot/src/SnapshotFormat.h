@@ -2,6 +2,7 @@
 // Byte layout of snapshot records and the validation rules of snapshot files. Pure code, no windows.h.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "../DiskToolHelper.h"
 
@@ -28,10 +29,14 @@ bool ComputeRecordLayout(uint32_t flags, bool reserved, size_t nameChars, uint64
 void FillRecord(uint8_t* out, const RecordLayout& layout, uint32_t flags, const uint32_t id[4], const wchar_t* name,
                 size_t nameChars, uint64_t size);
 
+// The one set of record rules, used by the loader and by every routine handed a record from outside.
 // Record at p with `available` readable bytes.
 bool ValidateRecord(const uint8_t* p, size_t available);
-// A whole snapshot in one buffer; expectedTotal all-ones accepts any file total.
-bool ValidateSnapshot(const uint8_t* data, size_t size, uint64_t expectedTotal);
+// `count` contiguous bytes of a snapshot image at `offset`, or null; asked for at rising offsets.
+using SnapshotBytes = std::function<const uint8_t*(uint64_t offset, uint32_t count)>;
+// The header and every counted record of an image of `size` bytes; expectedTotal all-ones accepts any
+// file total. Bytes after the counted records are not looked at.
+bool ValidateSnapshot(uint64_t size, uint64_t expectedTotal, const SnapshotBytes& bytes);
 
 // Typed views of a record's tables.
 inline uint8_t* RecordAt(KVN_RSS_RECORD* r, uint32_t offset) { return reinterpret_cast<uint8_t*>(r) + offset; }

@@ -1,9 +1,11 @@
 // BuildResSnapshot and LoadResSnapshot on generated folders.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "BlockCache.h"
 #include "Build.h"
 #include "Checksums.h"
 #include "FileIo.h"
@@ -197,45 +199,58 @@ TEST_F(GoldenTree, SnapshotBytesAndOutputFile) {
 TEST_F(GoldenTree, EveryValidationRuleRejectsItsDamagedVariant) {
   struct Damage {
     const char* what;
-    uint32_t at;
-    uint32_t value;
+    std::vector<std::pair<uint32_t, uint32_t>> writes;  // u32 values at offsets
   };
   const uint32_t f = 120;
+  const uint32_t reserved[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x0300464D};
   const Damage cases[] = {
-      {"record shorter than 96", f, 88},
-      {"length not a multiple of 8", f, 132},
-      {"header size below 96", f + 4, 95},
-      {"name offset below 96", f + 32, 92},
-      {"name block past the record", f + 104, 40},
-      {"name block of 5 bytes", f + 104, 5},
-      {"segment size", f + 76, 0x200000},
-      {"sub-segment size", f + 80, 0x8000},
-      {"CRC table inside the name", f + 84, 120},
-      {"CRC table misaligned", f + 84, 126},
-      {"CRC count", f + 128, 2},
-      {"CRC table too short", f + 124, 11},
-      {"CRC table past the record", f + 124, 16},
-      {"sub-segment map without entropy", f + 96, 128},
-      {"total past the file", 0, 257},
-      {"more records than present", 4, 3},
-      {"folder length not a multiple of 8", 8, 116},
+      {"record shorter than 96", {{f, 88}}},
+      {"length not a multiple of 8", {{f, 132}}},
+      {"header size below 96", {{f + 4, 95}}},
+      {"name offset below 96", {{f + 32, 92}}},
+      {"name block past the record", {{f + 104, 40}}},
+      {"name block of 5 bytes", {{f + 104, 5}}},
+      {"name without its NUL", {{f + 104 + 16, 0x00780078}}},
+      // A folder name block of 6 bytes that would pass at 106 but starts on an odd byte.
+      {"odd name offset", {{8 + 32, 105}, {8 + 105, 6}}},
+      // A reserved identifier does not excuse a name offset that points anywhere.
+      {"reserved identifier, name far past the record",
+       {{f + 16, reserved[0]},
+        {f + 20, reserved[1]},
+        {f + 24, reserved[2]},
+        {f + 28, reserved[3]},
+        {f + 32, 0x7FFFFFF0}}},
+      {"reserved identifier, odd name offset",
+       {{f + 16, reserved[0]}, {f + 20, reserved[1]}, {f + 24, reserved[2]}, {f + 28, reserved[3]}, {f + 32, 105}}},
+      {"segment size", {{f + 76, 0x200000}}},
+      {"sub-segment size", {{f + 80, 0x8000}}},
+      {"CRC table inside the name", {{f + 84, 120}}},
+      {"CRC table misaligned", {{f + 84, 126}}},
+      {"CRC count", {{f + 128, 2}}},
+      {"CRC table too short", {{f + 124, 11}}},
+      {"CRC table past the record", {{f + 124, 16}}},
+      {"sub-segment map without entropy", {{f + 96, 128}}},
+      {"total past the file", {{0, 257}}},
+      {"more records than present", {{4, 3}}},
+      {"folder length not a multiple of 8", {{8, 116}}},
   };
-  for (const Damage& d : cases) {
+  const std::wstring path = dir.path() + L"damaged.dat";
+  auto load = [&](const std::vector<std::pair<uint32_t, uint32_t>>& writes) {
     std::string bytes = GoldenSnapshot();
-    std::memcpy(&bytes[d.at], &d.value, 4);
-    const std::wstring path = dir.path() + L"damaged.dat";
-    ASSERT_TRUE(WriteWholeFile(path, bytes));
+    for (const auto& [at, value] : writes) std::memcpy(&bytes[at], &value, 4);
+    EXPECT_TRUE(WriteWholeFile(path, bytes));
     SetLastError(0);
     KVN_LINKED_BUFFER* chain = LoadResSnapshot(path.c_str(), ~0ull);
-    EXPECT_EQ(chain, nullptr) << d.what;
-    EXPECT_EQ(GetLastError(), KVN_ERROR_BAD_RES_SNAPSHOT) << d.what;
+    const DWORD error = GetLastError();
     FreeLinkedBuffer(chain);
-    EXPECT_FALSE(ValidateSnapshot(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ~0ull)) << d.what;
-  }
-  // A name without its NUL character.
-  std::string bytes = GoldenSnapshot();
-  bytes[f + 104 + 4 + 14] = 'x';
-  EXPECT_FALSE(ValidateSnapshot(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ~0ull));
+    return chain ? 0 : error;
+  };
+  for (const Damage& d : cases) EXPECT_EQ(load(d.writes), KVN_ERROR_BAD_RES_SNAPSHOT) << d.what;
+  // The same shapes at an even offset, and a reserved identifier without a name, are sound.
+  EXPECT_EQ(load({{8 + 32, 106}, {8 + 106, 6}}), 0u);
+  EXPECT_EQ(
+      load({{f + 16, reserved[0]}, {f + 20, reserved[1]}, {f + 24, reserved[2]}, {f + 28, reserved[3]}, {f + 32, 0}}),
+      0u);
 
   // The expected file total: equal or all-ones passes, anything else fails.
   const std::wstring good = dir.path() + L"good.dat";
@@ -294,8 +309,13 @@ TEST_F(BuildTest, RecordChecksumsRefuseWhatIsNoFileRecord) {
             static_cast<uint32_t>(ERROR_INVALID_PARAMETER));
   KVN_LINKED_BUFFER* file = NewSnapshotRecord(0, id, L"a", 11);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(ComputeRecordChecksums(reinterpret_cast<KVN_RSS_RECORD*>(file->Data), data),
-            static_cast<uint32_t>(ERROR_SCOPE_NOT_FOUND));
+  auto* record = reinterpret_cast<KVN_RSS_RECORD*>(file->Data);
+  EXPECT_EQ(ComputeRecordChecksums(record, data), static_cast<uint32_t>(ERROR_SCOPE_NOT_FOUND));
+  // A record whose CRC table lies outside it fails the loader's rules: nothing is written through it.
+  const uint32_t table = record->Crc32Table_p;
+  record->Crc32Table_p = record->Length;
+  EXPECT_EQ(ComputeRecordChecksums(record, data), static_cast<uint32_t>(ERROR_INVALID_PARAMETER));
+  record->Crc32Table_p = table;
   FreeLinkedBuffer(file);
   FreeLinkedBuffer(folder);
   FreeLinkedBuffer(data);
@@ -440,8 +460,8 @@ TEST_F(GoldenTree, PreviousSnapshotWithTrailingBytesServesTheBuild) {
   // The loader accepts bytes after the last record; the build reads only the records the header counts.
   CreateDirectoryW((dir.path() + L"$ResMetadata$").c_str(), nullptr);
   const std::wstring snap = dir.path() + L"$ResMetadata$\\ResSnapshot.dat";
-  ASSERT_TRUE(WriteWholeFile(snap, GoldenSnapshot(FindEntry(dir.path() + L"d"), FindEntry(dir.path() + L"d\\a.txt")) +
-                                       std::string(64, '\0')));
+  ASSERT_TRUE(WriteWholeFile(
+      snap, GoldenSnapshot(FindEntry(dir.path() + L"d"), FindEntry(dir.path() + L"d\\a.txt")) + std::string(64, '\0')));
   KVN_LINKED_BUFFER* chain = Build(dir.path(), 0, 0, L"", dir.path(), snap);
   ASSERT_NE(chain, nullptr) << GetLastError();
   EXPECT_EQ(result.ChangedFiles, 0u);
@@ -668,6 +688,230 @@ TEST_F(BuildTest, SymbolicLinksAreNotFollowed) {
   EXPECT_TRUE(records.count(L"game.exe"));
   FreeLinkedBuffer(chain);
   RemoveDirectoryW((dir.path() + L"escape").c_str());
+}
+
+TEST_F(BuildTest, ModeFourFindsAPieceAtTheStartOfThePreviousVersion) {
+  ScratchFolder base(L"zero_base"), now(L"zero_now");
+  const std::string x = Pattern(3 * 0x100000, 50);
+  MakeFile(base.path() + L"g.pak", x);
+  const std::wstring snap = base.path() + L"prev.dat";
+  FreeLinkedBuffer(Build(base.path(), 1 | KVN_BUILD_ENTROPY, 0, snap));
+  // Segment 0 keeps only its first 64 KiB; with no hint yet, that piece is candidate 0 at shift 0.
+  MakeFile(now.path() + L"g.pak", x.substr(0, 0x10000) + Pattern(15 * 0x10000, 51) + x.substr(0x100000), kWritten + 1);
+  KVN_LINKED_BUFFER* chain = Build(now.path(), KVN_BUILD_ENTROPY, 4, L"", base.path(), snap);
+  ASSERT_NE(chain, nullptr) << GetLastError();
+  KVN_RSS_RECORD* r = ByName(chain).at(L"g.pak");
+  ASSERT_NE(SubSegmentMapEntries(r), nullptr);
+  ASSERT_EQ(TableAt(r, r->SubSegmentMap_p)->Count, 1u);
+  EXPECT_EQ(SubSegmentMapEntries(r)[0], 0u);  // offset 0, new index 0
+  EXPECT_EQ(result.SubSegmentFoundSegments, 1u);
+  EXPECT_EQ(result.SubSegmentFoundBytes, 0x10000u);
+  FreeLinkedBuffer(chain);
+}
+
+int SearchCalls(const ProgressLog& log) {
+  int n = 0;
+  for (const auto& call : log.calls) n += call[0] == KVN_PROGRESS_SEARCH_SEGMENT;
+  return n;
+}
+
+TEST_F(BuildTest, PreviousVersionBelowTheSearchFloorIsNeverSearched) {
+  struct Case {
+    uint32_t previousSize;
+    int searches;
+  };
+  for (const Case c : {Case{0x10FFFF, 0}, Case{0x110000, 1}}) {
+    ScratchFolder base(L"floor_base"), now(L"floor_now");
+    const std::string x = Pattern(c.previousSize, 55);
+    MakeFile(base.path() + L"g.pak", x);
+    const std::wstring snap = base.path() + L"prev.dat";
+    FreeLinkedBuffer(Build(base.path(), 1 | KVN_BUILD_ENTROPY, 0, snap));
+    // One full segment whose bytes lie 100 bytes into the previous version.
+    MakeFile(now.path() + L"g.pak", x.substr(100, 0x100000), kWritten + 1);
+    ProgressLog log;
+    KVN_LINKED_BUFFER* chain = Build(now.path(), KVN_BUILD_ENTROPY, 4, L"", base.path(), snap, Record, &log);
+    ASSERT_NE(chain, nullptr) << GetLastError();
+    EXPECT_EQ(SearchCalls(log), c.searches) << c.previousSize;
+    if (!c.searches) EXPECT_EQ(result.RollingSearchedSegments + result.SubSegmentSearchedSegments, 0u);
+    EXPECT_EQ(result.ChangedSegments, 1u);
+    FreeLinkedBuffer(chain);
+  }
+}
+
+TEST_F(BuildTest, ChangedShortLastSegmentGetsOnlyTheInPlaceStatistic) {
+  // The last segment holds three whole 64 KiB pieces and 8 KiB; its second piece changes.
+  const uint32_t last = 3 * 0x10000 + 0x2000;
+  struct Case {
+    uint32_t grownBy;
+    uint64_t matchBytes;
+    uint32_t matchPieces;
+  };
+  // A partial last piece counts only when both versions' last segments have the same length.
+  for (const Case c : {Case{0, last - 0x10000, 3}, Case{10, 2 * 0x10000, 2}}) {
+    ScratchFolder base(L"inplace_base"), now(L"inplace_now");
+    const std::string x = Pattern(0x100000 + last, 60);
+    MakeFile(base.path() + L"g.pak", x);
+    const std::wstring snap = base.path() + L"prev.dat";
+    FreeLinkedBuffer(Build(base.path(), 1 | KVN_BUILD_ENTROPY, 0, snap));
+    std::string y = x + std::string(c.grownBy, 'z');
+    y.replace(0x110000, 0x10000, Pattern(0x10000, 61));
+    MakeFile(now.path() + L"g.pak", y, kWritten + 1);
+    ProgressLog log;
+    KVN_LINKED_BUFFER* chain = Build(now.path(), KVN_BUILD_ENTROPY, 3, L"", base.path(), snap, Record, &log);
+    ASSERT_NE(chain, nullptr) << GetLastError();
+    EXPECT_EQ(SearchCalls(log), 0) << c.grownBy;
+    EXPECT_EQ(result.ChangedSegments, 1u) << c.grownBy;
+    EXPECT_EQ(result.ChangedBytes, last + c.grownBy) << c.grownBy;
+    EXPECT_EQ(result.InPlaceMatchBytes, c.matchBytes) << c.grownBy;
+    EXPECT_EQ(result.InPlaceMatchSegments, 1u) << c.grownBy;
+    EXPECT_EQ(result.InPlaceMatchSubSegments, c.matchPieces) << c.grownBy;
+    FreeLinkedBuffer(chain);
+  }
+}
+
+TEST_F(BuildTest, NamesThatCollideInTheAnsiCodePageKeepDistinctIdentifiers) {
+  ASSERT_EQ(GetACP(), 936u);
+  ScratchFolder dir(L"collide");
+  // Neither Thai letter exists in code page 936: both names become "?.txt".
+  MakeFile(dir.path() + L"\u0E01.txt", "a");
+  MakeFile(dir.path() + L"\u0E02.txt", "b");
+  KVN_LINKED_BUFFER* chain = Build(dir.path());
+  ASSERT_NE(chain, nullptr) << GetLastError();
+  std::vector<KVN_RSS_RECORD*> order;
+  for (uint32_t at = 8; at < chain->Length; at += order.back()->Length)
+    order.push_back(reinterpret_cast<KVN_RSS_RECORD*>(chain->Data + at));
+  for (KVN_LINKED_BUFFER* n = chain->Next; n; n = n->Next) order.push_back(reinterpret_cast<KVN_RSS_RECORD*>(n->Data));
+  ASSERT_EQ(order.size(), 2u);
+  uint32_t chars = 0;
+  const wchar_t* name = RecordName(order[0], &chars);
+  std::wstring upper(name, chars);
+  for (wchar_t& ch : upper)
+    if (ch >= L'a' && ch <= L'z') ch = static_cast<wchar_t>(ch - 32);
+  uint8_t alternate[16], ansi[16];
+  Md5(upper.c_str(), (upper.size() + 1) * 2, alternate);
+  Md5("?.TXT", 5, ansi);
+  // The first in snapshot order takes the alternate identifier; the other keeps the common one.
+  EXPECT_EQ(std::memcmp(order[0]->FileId, alternate, 16), 0);
+  EXPECT_EQ(std::memcmp(order[1]->FileId, ansi, 16), 0);
+  FreeLinkedBuffer(chain);
+}
+
+struct RewriteOnRead {
+  std::wstring folder;
+  std::string b, aTail;
+  int afterCancel = -1;  // kind-2 calls seen after answering a cancel, -1 before it
+};
+
+void WriteAt(const std::wstring& path, uint32_t offset, const std::string& data) {
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &n, nullptr));
+  CloseHandle(h);
+}
+
+// Changes each segment's bytes in the progress call that announces its read.
+uint32_t KVN_API RewriteBeforeRead(void* user, uint32_t kind, const wchar_t* name, uint32_t, uint32_t, uint32_t,
+                                   uint32_t offset, uint32_t, uint32_t, uint32_t, KVN_RSS_BUILD_RESULT*) {
+  auto* w = static_cast<RewriteOnRead*>(user);
+  if (kind != KVN_PROGRESS_READ_SEGMENT) return 0;
+  const std::wstring file = name;
+  if (file == L"b.bin") WriteAt(w->folder + file, 0, w->b);
+  if (file == L"a.bin" && offset == 0x200000) WriteAt(w->folder + file, offset, w->aTail);
+  return 0;
+}
+
+uint32_t KVN_API CancelSecondSegment(void* user, uint32_t kind, const wchar_t*, uint32_t, uint32_t, uint32_t,
+                                     uint32_t offset, uint32_t, uint32_t, uint32_t, KVN_RSS_BUILD_RESULT*) {
+  auto* w = static_cast<RewriteOnRead*>(user);
+  if (kind != KVN_PROGRESS_READ_SEGMENT) return 0;
+  if (w->afterCancel >= 0) ++w->afterCancel;
+  if (offset != 0x100000) return 0;
+  w->afterCancel = 0;
+  return ERROR_CANCELLED;
+}
+
+TEST_F(BuildTest, SegmentsAreReadOnlyAfterTheirProgressCallAnswered) {
+  ScratchFolder dir(L"readgate");
+  MakeFile(dir.path() + L"a.bin", Pattern(3 * 0x100000, 70));
+  MakeFile(dir.path() + L"b.bin", Pattern(0x100000, 71));
+  RewriteOnRead w{dir.path(), Pattern(0x100000, 72), Pattern(0x100000, 73)};
+  KVN_LINKED_BUFFER* chain = Build(dir.path(), 1, 0, L"", L"", L"", RewriteBeforeRead, &w);
+  ASSERT_NE(chain, nullptr) << GetLastError();
+  const auto records = ByName(chain);
+  EXPECT_EQ(Crc32Entries(records.at(L"b.bin"))[0], Crc32(w.b.data(), w.b.size()));
+  EXPECT_EQ(Crc32Entries(records.at(L"a.bin"))[2], Crc32(w.aTail.data(), w.aTail.size()));
+  FreeLinkedBuffer(chain);
+
+  // A cancelling answer ends the build there: no later segment is announced.
+  EXPECT_EQ(Build(dir.path(), 1, 0, L"", L"", L"", CancelSecondSegment, &w), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANCELLED));
+  EXPECT_EQ(w.afterCancel, 0);
+}
+
+// The starting-shift search skips whole 64-byte groups; it must give what a byte-by-byte walk gives.
+TEST(FirstShift, AgreesWithAByteByByteWalk) {
+  std::string sparse(0x20000, '\0');
+  for (uint32_t at : {5u, 64u, 700u, 0x10000u + 3u, 0x10000u + 6000u, 0x1FFFFu}) sparse[at] = '\x5A';
+  for (const std::string& two : {Pattern(0x20000, 80), sparse, std::string(0x20000, '\xFF')}) {
+    const auto* p = reinterpret_cast<const uint8_t*>(two.data());
+    CachedPiece pieces[2];
+    for (int k = 0; k < 2; ++k) {
+      pieces[k].total = 0;
+      for (uint32_t g = 0; g < kGroupsPerPiece; ++g) {
+        pieces[k].groups[g] = EntropySum(p + k * 0x10000 + g * kGroupSize, kGroupSize);
+        pieces[k].total += pieces[k].groups[g];
+      }
+    }
+    std::vector<uint32_t> sums(0x10000);
+    uint32_t s = pieces[0].total;
+    for (uint32_t j = 0; j < 0x10000; ++j) {
+      sums[j] = s;
+      s = s - kByteWeight[p[j]] + kByteWeight[p[j + 0x10000]];
+    }
+    for (uint32_t at : {0u, 1u, 63u, 64u, 65u, 701u, 4095u, 0x10000u - 64, 0xFFFFu}) {
+      const uint32_t target = sums[at];
+      const uint32_t expected = static_cast<uint32_t>(std::find(sums.begin(), sums.end(), target) - sums.begin());
+      uint32_t shift = ~0u;
+      ASSERT_TRUE(FirstShiftWithEntropy(p, pieces[0], pieces[1], target, &shift)) << at;
+      EXPECT_EQ(shift, expected) << at;
+    }
+    uint32_t shift = 0;
+    const uint32_t absent = *std::max_element(sums.begin(), sums.end()) + 1;
+    EXPECT_FALSE(FirstShiftWithEntropy(p, pieces[0], pieces[1], absent, &shift));
+  }
+}
+
+// Reads of later files are announced early only where no search call can come in between: each file's
+// search calls still follow its own read calls and precede the next file's.
+TEST_F(BuildTest, ProgressCallsOfOneFileStayTogether) {
+  ScratchFolder base(L"order_base"), now(L"order_now");
+  const std::wstring names[] = {L"a.bin", L"b.bin", L"c.bin"};
+  for (uint32_t k = 0; k < 3; ++k) {
+    const std::string x = Pattern(0x100000, 90 + k), y = Pattern(0x100000, 95 + k);
+    MakeFile(base.path() + names[k], x + y);
+    MakeFile(now.path() + names[k], y + x, kWritten + 1);
+  }
+  const std::wstring snap = base.path() + L"prev.dat";
+  FreeLinkedBuffer(Build(base.path(), 1, 0, snap));
+  ProgressLog log;
+  KVN_LINKED_BUFFER* chain = Build(now.path(), 0, 1, L"", base.path(), snap, Record, &log);
+  ASSERT_NE(chain, nullptr) << GetLastError();
+  EXPECT_EQ(result.RelocatedSegments, 6u);
+  std::wstring sequence;
+  for (size_t c = 0; c < log.calls.size(); ++c)
+    if (log.calls[c][0] != KVN_PROGRESS_FOLDER)
+      sequence += log.names[c].substr(0, 1) + std::to_wstring(log.calls[c][0]);
+  std::wstring expected;
+  for (size_t c = 0; c < log.calls.size(); ++c)
+    if (log.calls[c][0] == KVN_PROGRESS_READ_SEGMENT && log.calls[c][4] == 0) {
+      const std::wstring f = log.names[c].substr(0, 1);
+      expected += f + L"2" + f + L"2" + f + L"3" + f + L"3";
+    }
+  EXPECT_EQ(sequence, expected);
+  FreeLinkedBuffer(chain);
 }
 
 }  // namespace

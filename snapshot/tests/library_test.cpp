@@ -258,4 +258,46 @@ TEST_F(LibraryTest, ReleaseDuringABuildWaitsForIt) {
   RemoveDirectoryW(root.c_str());
 }
 
+struct CallbackRelease {
+  ToolHelpLibrary* lib;
+  int calls = 0;
+  DWORD error = 0;
+};
+
+uint32_t KVN_API ReleaseFromCallback(void* user, uint32_t, const wchar_t*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                     uint32_t, uint32_t, uint32_t, KVN_RSS_BUILD_RESULT*) {
+  auto* c = static_cast<CallbackRelease*>(user);
+  if (c->calls++ == 0) {
+    SetLastError(0);
+    c->lib->Release();
+    c->error = GetLastError();
+  }
+  return 0;
+}
+
+// Shutdown waits for running routines, so the last Release from inside a build's own progress
+// routine would wait for itself: it is refused with an error and the library keeps running.
+TEST_F(LibraryTest, ReleaseFromInsideAProgressRoutineFailsInsteadOfDeadlocking) {
+  ASSERT_EQ(lib_.Initialize(), 0u);
+  const std::wstring root = ProgramFolder() + L"release_callback_tree";
+  CreateDirectoryW(root.c_str(), nullptr);
+  CallbackRelease c{&lib_};
+  KVN_RSS_BUILD_PARAMS p{};
+  p.Size = sizeof p;
+  p.RootPath = root.c_str();
+  KVN_RSS_BUILD_RESULT r{};
+  r.Size = sizeof r;
+  KVN_LINKED_BUFFER* snapshot = lib_.routines.BuildResSnapshot(&p, &r, ReleaseFromCallback, &c);
+  ASSERT_NE(snapshot, nullptr) << GetLastError();
+  EXPECT_EQ(c.error, static_cast<DWORD>(ERROR_POSSIBLE_DEADLOCK));
+  lib_.routines.FreeLinkedBuffer(snapshot);
+  void* block = lib_.routines.AllocMemory(16);
+  EXPECT_NE(block, nullptr);
+  lib_.routines.FreeMemory(block);
+  lib_.Release();  // the caller's own Release still stops the library
+  EXPECT_EQ(lib_.routines.AllocMemory(16), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+  RemoveDirectoryW(root.c_str());
+}
+
 }  // namespace

@@ -6,19 +6,21 @@ notes in one must not be mirrored in the other.
 import json
 import socket
 import struct
+import time
 import zlib
 
 # DBX type codes
 T_ANSI, T_DATE, T_BLOB, T_BOOL, T_INT16, T_INT32, T_DOUBLE = 1, 2, 3, 4, 5, 6, 7
 T_TIME, T_DATETIME, T_INT64, T_TABLE, T_TIMESTAMP, T_WIDE = 10, 11, 18, 23, 24, 26
-T_STREAM, T_JSON, T_CALLBACK = 33, 37, 38
+T_STREAM, T_VARIANT, T_JSON, T_CALLBACK = 33, 35, 37, 38
 D_IN, D_OUT, D_INOUT, D_RETURN = 1, 2, 3, 4
 
 KIND_TYPES = {
     "text": T_WIDE, "int32": T_INT32, "int64": T_INT64, "boolean": T_BOOL,
     "datetime": T_DATETIME, "stream": T_STREAM, "json": T_JSON, "callback": T_CALLBACK,
-    "dataset": T_TABLE, "double": T_DOUBLE,
+    "dataset": T_TABLE, "double": T_DOUBLE, "ansi": T_ANSI, "variant": T_VARIANT,
 }
+ANSI_CODEPAGE = "gbk"  # the servers' ANSI code page, 936
 INLINE_LIMIT = 30000  # bytes of a long value sent inline; the rest goes through more_blob
 BATCH_LIMIT = 30 * 1024
 
@@ -39,6 +41,7 @@ class FrameStream:
         self.buf = b""
         self.framed = False
         self.zlib = False
+        self.trickle = 0  # seconds between the bytes of a reply (0: all at once)
 
     def _recv(self, n):
         data = self.sock.recv(n)
@@ -90,6 +93,11 @@ class FrameStream:
             if self.zlib:
                 data = (b"\x01" + zlib.compress(data, 1)) if len(data) > 1024 else b"\x02" + data
             data = b"\x0d" + struct.pack(">I", len(data)) + data
+        if self.trickle:
+            for i in range(len(data)):
+                self.sock.sendall(data[i:i + 1])
+                time.sleep(self.trickle)
+            return
         self.sock.sendall(data)
 
 
@@ -339,8 +347,10 @@ def enc_value(kind, v, limit=None):
     """(field bytes, rest for more_blob) of a value of a fixture kind."""
     if v is None:
         return b"\xc0", b""
-    if kind in ("text",):
+    if kind in ("text", "variant"):  # a variant as the server sends its text: length known, kind unusable
         return enc_bytes(wide_bytes(v), False, limit)
+    if kind == "ansi":
+        return enc_bytes(v.encode(ANSI_CODEPAGE), True, limit)
     if kind in ("int32", "int64"):
         return enc_int(int(v)), b""
     if kind == "boolean":
@@ -404,6 +414,8 @@ def dec_value(kind, f, full=None):
     data = full if full is not None else f.data
     if kind == "text":
         return unwide(data)
+    if kind == "ansi":
+        return bytes(data).decode(ANSI_CODEPAGE)
     if kind in ("int32", "int64"):
         return dec_int(f)
     if kind == "boolean":

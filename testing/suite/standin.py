@@ -15,7 +15,8 @@ Control protocol: one JSON object per line, one JSON answer per line.
    "result":kind|null,"reply":{...}}   adds or replaces a method; dir is in (default), inout,
                                        out or return, and a result kind adds a return last
   {"cmd":"script","method":"Class.Method","behaviour":{...},"times":n?}
-      behaviour keys: error {name,code,message}; delay_ms; drop; silent; callbacks [values]
+      behaviour keys: error {name,code,message}; delay_ms; drop; silent; callbacks [values];
+      trickle_ms (the reply goes out one byte at a time, this many ms apart)
       "udp:19901" / "udp:19800" script the UDP probes: silent; answer (text sent instead);
       "udp:19701" the operation-log answer (gameres_peers.py)
   Reply values: {"$arg":name}, {"$text":s}, {"$hex":h}, {"$bytes":{"size":n}}, {"$repeat":s,"count":n},
@@ -236,7 +237,7 @@ class Connection:
             if direction not in (w.D_IN, w.D_INOUT):
                 continue
             full = None
-            if f.more and kind in ("text", "stream"):  # on numbers the same bit means non-negative
+            if f.more and kind in ("text", "ansi", "stream"):  # on numbers the same bit means non-negative
                 full = bytes(f.data)
                 blob = 1
                 while True:  # the rest of a long in-value, chunk by chunk
@@ -265,6 +266,9 @@ class Connection:
         if b.get("drop"):
             self.log("drop", method=cmd["text"])
             return False
+        if b.get("trickle_ms"):
+            self.log("trickle", method=cmd["text"])
+            self.stream.trickle = b["trickle_ms"] / 1000.0
         if b.get("silent"):
             self.log("silent", method=cmd["text"])
             try:
@@ -285,7 +289,10 @@ class Connection:
         if "error" in b:
             e = b["error"]
             raise Refusal(e.get("name", "Exception"), e.get("code", 5), e.get("message", "Remote error: failed"))
-        self.reply(cmd, handle, args)
+        try:
+            self.reply(cmd, handle, args)
+        finally:
+            self.stream.trickle = 0
         return True
 
     def reply(self, cmd, handle, args):
@@ -303,6 +310,9 @@ class Connection:
             src = spec.get("result") if direction == w.D_RETURN else spec.get("out", {}).get(name, {"$arg": name})
             value = materialise(src, args)
             if kind == "dataset":
+                if value is None:  # a nil data set: null in the row, no table element, no batch
+                    fields += b"\xc0"
+                    continue
                 tables.append(value)
                 fields += w.enc_int(len(tables))
                 continue
@@ -356,8 +366,12 @@ class Connection:
 
     def more_blob(self, params):
         _, _, _, ordinal, is_param, rh = params
+        self.log("more_blob", ordinal=ordinal, out_param=is_param, row_handle=rh)
+        # Rows are looked up by their handle, with no fallback: a server method's parameter row
+        # is registered under handle 0, readers under their own.
+        if (is_param and rh != 0) or (not is_param and rh not in self.readers):
+            raise Refusal("EAccessViolation", 5, "Remote error: Access violation at address 00000000. Read of address 00000000")
         key = ("param", ordinal) if is_param else ("row", rh, ordinal)
-        self.log("more_blob", ordinal=ordinal, out_param=is_param)
         rest = self.blobs.get(key, b"")
         chunk, rest = rest[:w.INLINE_LIMIT], rest[w.INLINE_LIMIT:]
         if rest:
@@ -415,6 +429,9 @@ class UdpHandler(socketserver.BaseRequestHandler):
         expect, answer = UDP_ANSWERS[port]
         self.server.state.log(service="udp", event="probe", port=port, text=data.decode("latin-1"))
         b = self.server.state.behaviour("udp:%d" % port)
+        if b.get("trickle_ms"):
+            self.log("trickle", method=cmd["text"])
+            self.stream.trickle = b["trickle_ms"] / 1000.0
         if b.get("silent"):
             return
         if data.strip() == expect:

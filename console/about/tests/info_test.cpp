@@ -47,6 +47,17 @@ TEST(AboutTexts, EdgeCases) {
   EXPECT_FALSE(none.comments.empty());
   EXPECT_FALSE(none.copyright.empty());
   EXPECT_TRUE(none.fuStr.empty());
+  // The fallback invents no contact: no mail address, no phone number.
+  for (const std::wstring& text : {none.comments, none.copyright}) {
+    EXPECT_EQ(text.find(L'@'), std::wstring::npos);
+    EXPECT_EQ(text.find_first_of(L"0123456789"), std::wstring::npos);
+  }
+}
+
+TEST(AboutSettings, WithoutADeploymentSettingThePageHostIsAReservedName) {
+  const std::wstring host = TAboutSettings::Load().infoHost;
+  ASSERT_GT(host.size(), 8u);
+  EXPECT_EQ(host.substr(host.size() - 8), L".invalid");
 }
 
 TEST(InfoPage, AddressAndSignature) {

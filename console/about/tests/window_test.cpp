@@ -7,6 +7,7 @@
 #include "StandinControl.h"
 #include "TestSupport.h"
 #include "ServiceMethods.h"
+#include "ConsoleLogin.h"
 #include "VDServiceDataSnapConn.h"
 #include "untabout.h"
 #include "ui/Picture.h"
@@ -88,8 +89,11 @@ TEST_F(AboutWindowTest, NoItemsOrNoInformationNoAttempt) {
   EXPECT_EQ(box.cul, 0);
 }
 
-TEST_F(AboutWindowTest, HiddenMountActions) {
-  VDSvrDataSnapConn()->SetServerIP(kHost);
+// Only the login's server address is set: the mount actions go to that server, never to this
+// machine (the stand-in answers only at the login's address).
+TEST_F(AboutWindowTest, HiddenMountActionsGoToTheLoggedInServer) {
+  VDServiceDataSnapConnUnit::Finalize();
+  UseLoggedInServer(kHost);
   for (const char* m : {"TVDSSrvMethods.SetDynamicClientMountPoint", "TVDSSrvMethods.DeleteDynmicClientImageMountPoint"})
     StandinControl::Define("vds", m, json::array(), "boolean", {{"result", true}});
   Open(kInfo, false);

@@ -5,7 +5,10 @@
 #include "ConsoleStartup.h"
 #include "ConsoleTestSupport.h"
 #include "ServiceMethods.h"
+#include "LogDebug.h"
 #include "StandinControl.h"
+#include "WindowAnswerProbe.h"
+#include "base/StringList.h"
 #include "TestSupport.h"
 #include "base/Utf.h"
 #include "untMain.h"
@@ -30,7 +33,7 @@ std::wstring OpenResourcePageAnswering(TfrmMain& form) {
 
 }  // namespace
 
-TEST(EditPermission, RefusalShowsTheServersTextAndOpensNothingAndConsentOpens) {
+TEST(EditPermission, RefusalShowsTheServersTextAndAnUnreachableServiceOrConsentOpens) {
   StandinControl::Reset();
   ManagerDataSnapDefaultServerIp = testing_suite::kStandinHost;
   MainServerIP = testing_suite::kStandinHost;
@@ -50,16 +53,29 @@ TEST(EditPermission, RefusalShowsTheServersTextAndOpensNothingAndConsentOpens) {
   EXPECT_TRUE(record.Calls(L"GameResPanel.dll", L"Initialize").empty());
   EXPECT_EQ(form.PgMain().ActivePage(), 0);
 
-  // The service down: the check fails closed with its own reason.
+  // The service down: editing is allowed, as the service's empty answer allows it, and the log
+  // says that the check was skipped.
+  const std::wstring logDir = console_test::BinDir() + L"edit_test_log\\";
+  GlobalLogDebug().SetLogPath(logDir);
   StandinControl::Service("main", false);
-  EXPECT_EQ(OpenResourcePageAnswering(form), L"无法连接主服务，不能确认编辑权限。");
-  EXPECT_TRUE(record.Calls(L"GameResPanel.dll", L"Initialize").empty());
+  EXPECT_EQ(OpenResourcePageAnswering(form), L"");
   StandinControl::Service("main", true);
+  EXPECT_EQ(record.Calls(L"GameResPanel.dll", L"SetParam"), (std::vector<std::wstring>{L"SetParam 0"}));
+  EXPECT_EQ(form.PgMain().ActivePage(), 1);
+  TStringList log;
+  log.LoadFromFile(GlobalLogDebug().CurrentLogFileName());
+  EXPECT_NE(log.Text().find(L"Warning! CheckConsoleEditDataFlag"), std::wstring::npos);
 
+  // A slow answer: the window keeps answering while the question is out.
   StandinControl::Define("main", "TSMMethodsModule.AllowConsoleEditData", nlohmann::json::array(), "text",
                          {{"result", ""}});
+  StandinControl::Script("TSMMethodsModule.AllowConsoleEditData", {{"delay_ms", 3000}}, 1);
+  form.BtnStartPageClick(form.BtnMonitorHub());
+  EXPECT_EQ(form.PgMain().ActivePage(), 0);
+  testing_suite::WindowAnswerProbe probe(form.Handle());
   EXPECT_EQ(OpenResourcePageAnswering(form), L"");
-  EXPECT_EQ(record.Calls(L"GameResPanel.dll", L"SetParam"), (std::vector<std::wstring>{L"SetParam 0"}));
+  EXPECT_LT(probe.Stop(), 1000u);
+  EXPECT_GT(probe.Answers(), 10);
   EXPECT_EQ(form.PgMain().ActivePage(), 1);
   MainServerIP.clear();
 }

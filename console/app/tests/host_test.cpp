@@ -11,8 +11,10 @@
 #include "ConsoleTestSupport.h"
 #include "KSGPPluginParamDef.h"
 #include "TestSupport.h"
-#include "VDServiceDataSnapConn.h"
+#include "LogDebug.h"
+#include "base/StringList.h"
 #include "base/Utf.h"
+#include "untRibbonDM.h"
 #include "ui/Application.h"
 #include "untMain.h"
 
@@ -162,6 +164,19 @@ TEST_F(HostTest, OnlyTheResourcePageMakesItPageZeroAndTheSecondButtonOpensNothin
   record.Clear();
   c.form->BtnStartPageClick(c.form->BtnResMgr());
   EXPECT_TRUE(record.Lines().empty());
+}
+
+// A page whose library is missing leaves a line in the log file naming the file.
+TEST_F(HostTest, AMissingPageLibraryIsLoggedByName) {
+  PluginFolder folder({{L"PageStub.dll", kHub}});
+  GlobalLogDebug().SetLogPath(folder.Path() + L"\\log\\");
+  TRibbonDM ribbon(folder.Path());
+  EXPECT_EQ(ribbon.Count(), 1);
+  TStringList log;
+  log.LoadFromFile(GlobalLogDebug().CurrentLogFileName());
+  EXPECT_NE(log.Text().find(L"页面库不存在，此页面不可用：" + folder.Path() + L"\\GameResPanel.dll"), std::wstring::npos)
+      << base::WideToUtf8(log.Text());
+  EXPECT_EQ(log.Text().find(L"MonitorHub.dll"), std::wstring::npos);
 }
 
 TEST_F(HostTest, MissingGetChildWndLoadsAndInitialisesAtEveryAttemptButMakesNoPage) {
@@ -415,12 +430,4 @@ TEST(MainWindow, RestoredPositionCentresOnlyOnScreensLargerThanTheDesign) {
     EXPECT_EQ(p.x, k.expected.x) << k.w << "x" << k.h;
     EXPECT_EQ(p.y, k.expected.y) << k.w << "x" << k.h;
   }
-}
-
-TEST(MainWindow, SharedVirtualDiskConnectionIsPointedAtTheLoggedInServer) {
-  MainServerIP = L"127.0.0.2";
-  EXPECT_EQ(MainVDSvrDataSnapConn()->ServerIp(), L"127.0.0.2");
-  MainServerIP = L"127.0.0.3";
-  EXPECT_EQ(MainVDSvrDataSnapConn()->ServerIp(), L"127.0.0.3");
-  MainServerIP.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +12,14 @@
 #include "KSGlobalRoutines.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "ServiceMethods.h"
+#include "LogDebug.h"
 #include "StandinControl.h"
+#include "ThreadUtils.h"
+#include "WindowAnswerProbe.h"
 #include "TestSupport.h"
 #include "base/FileSystem.h"
 #include "base/IniFiles.h"
+#include "base/StringList.h"
 #include "base/Text.h"
 #include "ui/Picture.h"
 #include "ui/TesselMessageBox.h"
@@ -29,9 +34,27 @@ namespace {
 const std::wstring kServer = testing_suite::kStandinHost;
 constexpr wchar_t kPassword[] = L"Kafe8899";  // the stand-in's console password
 
+// The daily log of this process, written to a fresh folder for the life of the object.
+class LogFile {
+ public:
+  explicit LogFile(const std::wstring& dir) : dir_(dir + L"log_" + std::to_wstring(GetTickCount64()) + L"\\") {
+    GlobalLogDebug().SetLogPath(dir_);
+  }
+  std::wstring Text() const {
+    const std::wstring name = GlobalLogDebug().CurrentLogFileName();
+    TStringList lines;
+    if (base::FileExists(name)) lines.LoadFromFile(name);
+    return lines.Text();
+  }
+
+ private:
+  std::wstring dir_;
+};
+
 class LoginDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ThreadUtilsUnit::Initialize();  // this thread is the window thread
     StandinControl::Reset();
     dir_ = base::ExtractFilePath(base::ModuleFileName(nullptr)) + L"login_dialog_test\\";
     file_ = dir_ + L"Config\\Config.ini";
@@ -239,14 +262,66 @@ TEST_F(LoginDialogTest, SecondConsoleInTheLanIsRefused) {
   EXPECT_EQ(Steps(), (std::vector<std::string>{"probe", "login", "lan"}));
 }
 
-TEST_F(LoginDialogTest, UnreachableDownloadServiceRefusesTheLoginAndSaysWhy) {
+TEST_F(LoginDialogTest, UnreachableDownloadServiceLetsTheLoginPassWithAWarningInTheLog) {
+  LogFile log(dir_);
   StandinControl::Service("download", false);
   auto dlg = Open();
   Fill(*dlg, kServer, kPassword, false);
-  const std::wstring shown = ClickOk(*dlg);
-  EXPECT_NE(shown.find(L"无法连接下载服务"), std::wstring::npos) << base::WideToAnsi(shown);
-  EXPECT_EQ(dlg->GetModalResult(), ui::mrNone);
+  EXPECT_EQ(ClickOk(*dlg), L"");
+  EXPECT_EQ(dlg->GetModalResult(), ui::mrOk);
+  EXPECT_NE(log.Text().find(L"Warning! CheckResManagerIpCanLogin"), std::wstring::npos);
   StandinControl::Service("download", true);
+}
+
+// Each way a login can fail shows a text that says what happened, and the log keeps the cause.
+TEST_F(LoginDialogTest, AFailedLoginShowsATruthfulTextAndLogsTheCause) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const wchar_t* shownStart;
+  };
+  const std::vector<Case> cases = {
+      {"error reply",
+       [] { StandinControl::Script("TSMMethodsModule.ResManagerLogin", {{"error", {{"message", "数据库忙"}}}}, 1); },
+       L"主服务登录出错：数据库忙"},
+      {"cut off", [] { StandinControl::Script("TSMMethodsModule.ResManagerLogin", {{"drop", true}}, 1); },
+       L"主服务的登录应答不完整或无法识别"},
+      {"unreadable reply", [] {}, L"主服务的登录应答无法识别"},
+      {"service down", [] { StandinControl::Service("main", false); }, L"无法连接主服务"},
+  };
+  for (const Case& c : cases) {
+    StandinControl::Reset();
+    LogFile log(dir_);
+    c.arrange();
+    auto dlg = Open();
+    // Any other password gets a reply without a "result" item from the stand-in.
+    Fill(*dlg, kServer, std::string(c.name) == "unreadable reply" ? L"other" : kPassword, false);
+    const std::wstring shown = ClickOk(*dlg);
+    EXPECT_EQ(shown.rfind(c.shownStart, 0), 0u) << c.name << ": " << base::WideToAnsi(shown);
+    EXPECT_EQ(dlg->GetModalResult(), ui::mrNone) << c.name;
+    EXPECT_NE(log.Text().find(L"资源管理助手登录失败：" + shown), std::wstring::npos) << c.name;
+    StandinControl::Service("main", true);
+  }
+}
+
+// The remote steps run off the window thread: the dialog answers while the main service is silent.
+TEST_F(LoginDialogTest, TheDialogKeepsAnsweringWhileTheMainServiceIsSilent) {
+  StandinControl::Script("TSMMethodsModule.ResManagerLogin", {{"delay_ms", 3000}}, 1);
+  auto dlg = Open();
+  Fill(*dlg, kServer, kPassword, false);
+  testing_suite::WindowAnswerProbe probe(dlg->Handle());
+  EXPECT_EQ(ClickOk(*dlg), L"");
+  EXPECT_LT(probe.Stop(), 1000u);
+  EXPECT_GT(probe.Answers(), 10);
+  EXPECT_EQ(dlg->GetModalResult(), ui::mrOk);
+}
+
+TEST_F(LoginDialogTest, NothingKeepsThePasswordAfterTheLogin) {
+  auto dlg = Open();
+  Fill(*dlg, kServer, kPassword, true);
+  EXPECT_EQ(ClickOk(*dlg), L"");
+  ASSERT_EQ(dlg->GetModalResult(), ui::mrOk);
+  EXPECT_EQ(dlg->edtPassword.Text(), L"");
 }
 
 TEST_F(LoginDialogTest, CancelClosesWithCancel) {
@@ -265,5 +340,4 @@ TEST_F(LoginDialogTest, EntryPointReportsACancelledLogin) {
   const TServerLoginResult result = ShowServerLogin();
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.serverIp.empty());
-  EXPECT_TRUE(result.password.empty());
 }

@@ -2,11 +2,16 @@
 // services, the UDP probe) and a local endpoint in place of the report server.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <stdexcept>
 
 #include "DSSubmitAgent.h"
 #include "HttpCapture.h"
@@ -17,6 +22,10 @@
 #include "ServerProbe.h"
 #include "ServiceMethods.h"
 #include "StandinControl.h"
+#include "ThreadUtils.h"
+#include "WindowAnswerProbe.h"
+#include "WininetRoutine.h"
+#include "base/Diagnostics.h"
 #include "UsageReport.h"
 #include "base/IniFiles.h"
 #include "base/Text.h"
@@ -117,6 +126,105 @@ TEST_F(ReportStandinTest, KeepAliveTickNeverWaitsForTheProbe) {
   keepAlive.Wait();
   EXPECT_EQ(probes, 1);
   EXPECT_FALSE(Calls("TKnetDmMethods.RegisteCallBackIp").empty());
+}
+
+// A registration the service takes and never answers ends at its own time-out; the round ends,
+// and the next tick's round registers again.
+TEST_F(ReportStandinTest, AnUnansweredRegistrationEndsTheRoundWithinItsTimeOutAndTheNextRoundRuns) {
+  const auto addresses = TGlobalRoutines::GetLocalIPAddresses();
+  ASSERT_GT(addresses->Count(), 0);
+  StandinControl::Script("TKnetDmMethods.RegisteCallBackIp", {{"silent", true}}, 1);
+  TKeepAlive keepAlive;
+  keepAlive.Tick(kHost);
+  EXPECT_TRUE(keepAlive.Wait(TKeepAlive::kRegisterTimeoutMs + 5000));
+  keepAlive.Tick(kHost);
+  EXPECT_TRUE(keepAlive.Wait(5000));
+  EXPECT_EQ(Calls("TKnetDmMethods.RegisteCallBackIp").size(), 2u * addresses->Count());
+}
+
+TEST_F(ReportStandinTest, ClosingWaitsABoundedTimeForARoundThatHangs) {
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto keepAlive = std::make_unique<TKeepAlive>([gate](const std::wstring&, const std::atomic<bool>&) {
+    std::unique_lock lock(gate->m);
+    gate->cv.wait(lock, [&] { return gate->open; });
+    return false;
+  });
+  keepAlive->Tick(kHost);
+  const auto start = std::chrono::steady_clock::now();
+  keepAlive.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(TKeepAlive::kCloseWaitMs + 1500));
+  {
+    std::lock_guard lock(gate->m);
+    gate->open = true;
+  }
+  gate->cv.notify_all();
+  Sleep(200);  // the round ends on its own, with its own copy of what it uses
+}
+
+// A report server that takes the connection and never answers.
+class SilentReportServer {
+ public:
+  SilentReportServer() {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    BOOL reuse = TRUE;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(kReportServerPort);
+    inet_pton(AF_INET, kReportHost, &addr.sin_addr);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 4) != 0)
+      throw std::runtime_error("SilentReportServer: cannot listen");
+  }
+  ~SilentReportServer() {
+    closesocket(listener_);
+    WSACleanup();
+  }
+
+ private:
+  SOCKET listener_ = INVALID_SOCKET;
+};
+
+TEST_F(ReportStandinTest, ASilentReportServerEndsTheRequestWithinItsTimeOut) {
+  SilentReportServer server;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SendDataByCutomGID(L"1", L"kv_reshelper", L"first_run=0&event=2&dt=1&t=1"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(kHttpConnectTimeoutMs + kHttpReceiveTimeoutMs + 2000));
+}
+
+// The window thread keeps answering while the report asks a slow main service, and the last
+// report at close waits a bounded time for a silent report server.
+TEST_F(ReportStandinTest, TheReportNeverHoldsTheWindowThread) {
+  ThreadUtilsUnit::Initialize();  // this thread is the window thread
+  HWND window = CreateWindowExW(0, L"STATIC", L"report", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+  DefineNetBarInfo("gid=7");
+  StandinControl::Script("TSMMethodsModule.GetNetBarInfo", {{"delay_ms", 3000}}, 1);
+  TUsageReport report;
+  report.Start();
+  {
+    HttpCapture capture(kReportHost, kReportServerPort, kOkResponse);
+    testing_suite::WindowAnswerProbe probe(window);
+    EXPECT_EQ(report.Tick(), 600000u);
+    EXPECT_LT(probe.Stop(), 1000u);
+    EXPECT_GT(probe.Answers(), 10);
+    EXPECT_EQ(capture.Requests().size(), 1u);
+  }
+
+  SilentReportServer silent;
+  base::SetTerminatedQuery([] { return true; });
+  const auto start = std::chrono::steady_clock::now();
+  report.TickAtClose();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(TUsageReport::kCloseWaitMs + 1500));
+  base::SetTerminatedQuery(nullptr);
+  DestroyWindow(window);
 }
 
 TEST_F(ReportStandinTest, GroupIdFromTheMainService) {

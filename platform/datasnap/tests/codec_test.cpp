@@ -3,6 +3,8 @@
 
 #include "MemoryChannel.h"
 #include "base/DateTime.h"
+#include "datasnap/CodePage.h"
+#include "datasnap/DsError.h"
 #include "datasnap/FilterChannel.h"
 #include "datasnap/RowCodec.h"
 #include "datasnap/Tokenizer.h"
@@ -62,7 +64,7 @@ TEST(RowCodec, WideStringsMatchTheNotes) {
       {L"a\u0416b", "26 61 FF 04 16 00 62"}, {L"", "20"}};
   for (const auto& c : cases) {
     EXPECT_EQ(Field([&](RowWriter& w) { w.WideString(c.v); }), c.hex);
-    EXPECT_EQ(std::get<std::wstring>(DecodeValue(One(Unhex(c.hex)), dbx::kWideString, 0)), c.v);
+    EXPECT_EQ(std::get<std::wstring>(DecodeValue(One(Unhex(c.hex)), dbx::kWideString, 0, kDefaultAnsiCodePage)), c.v);
   }
   const std::wstring forty(40, L'x');
   EXPECT_EQ(Field([&](RowWriter& w) { w.WideString(forty); }).substr(0, 8), "10 00 28");
@@ -124,26 +126,18 @@ TEST(RowCodec, DatesTheMonthLacksFail) {
 
 TEST(RowCodec, JsonValueAndCallback) {
   EXPECT_EQ(Field([](RowWriter& w) { w.Json(R"({"a":1})"); }), "40 00 00 00 07 7B 22 61 22 3A 31 7D");
-  const Value v = DecodeValue(One(Unhex("40 00 00 00 07 7B 22 61 22 3A 31 7D")), dbx::kJsonValue, 0);
+  const Value v = DecodeValue(One(Unhex("40 00 00 00 07 7B 22 61 22 3A 31 7D")), dbx::kJsonValue, 0, kDefaultAnsiCodePage);
   EXPECT_EQ(std::get<nlohmann::json>(v)["a"], 1);
   EXPECT_EQ(Field([](RowWriter& w) { w.Callback(); }), "02");
-  EXPECT_TRUE(IsNull(DecodeValue(One(Unhex("C0")), dbx::kWideString, 0)));
-}
-
-// Copying or dumping a value recurses per level, so a column or result nested past the cap is refused
-// when it is read.
-TEST(RowCodec, JsonNestedPastTheCapFails) {
-  const auto field = [](int depth) {
+  // Nesting is capped as in the message stream, so copying or writing the value cannot
+  // exhaust the stack.
+  for (const auto& [depth, ok] : {std::pair{64, true}, std::pair{65, false}, std::pair{10000, false}}) {
     RowWriter w;
     w.Json(std::string(depth, '[') + std::string(depth, ']'));
-    return w.Take();
-  };
-  const std::string deepest = field(64);
-  EXPECT_TRUE(std::get<nlohmann::json>(DecodeValue(One(deepest), dbx::kJsonValue, 0)).is_array());
-  for (const int depth : {65, 100000}) {
-    const std::string bytes = field(depth);
-    EXPECT_THROW(DecodeValue(One(bytes), dbx::kJsonValue, 0), ProtocolError) << depth;
+    if (ok) EXPECT_NO_THROW(DecodeValue(One(w.Bytes()), dbx::kJsonValue, 0, kDefaultAnsiCodePage)) << depth;
+    else EXPECT_THROW(DecodeValue(One(w.Bytes()), dbx::kJsonValue, 0, kDefaultAnsiCodePage), ProtocolError) << depth;
   }
+  EXPECT_TRUE(IsNull(DecodeValue(One(Unhex("C0")), dbx::kWideString, 0, kDefaultAnsiCodePage)));
 }
 
 TEST(RowCodec, HostileFieldsFail) {
@@ -155,18 +149,47 @@ TEST(RowCodec, HostileFieldsFail) {
       {"65 01 00 00 00 00", dbx::kInt32},         // does not fit 32 bits
       {"40 00 00 00 02 7B 7B", dbx::kJsonValue},  // not JSON
       {"04", dbx::kWideString},                   // unknown header
-      {"22 48 69", 99},                            // unknown type
       {"00 41 42", dbx::kWideString},             // unterminated legacy string
+      // milliseconds at the top of Int64 plus 999 ms of nanoseconds: out of range, no overflow
+      {"2D 68 7F FF FF FF FF FF FF FF 3B 9A C9 FF", dbx::kTimeStamp},
+      {"2D 28 80 00 00 00 00 00 00 00 3B 9A C9 FF", dbx::kDateTime},
   };
   for (const auto& c : cases) {
     const std::string bytes = Unhex(c.hex);
     EXPECT_THROW(
         {
           RowReader r(bytes);
-          DecodeValue(r.Next(), c.type, 0);
+          DecodeValue(r.Next(), c.type, 0, kDefaultAnsiCodePage);
         },
         ProtocolError)
         << c.hex;
+  }
+}
+
+TEST(RowCodec, AnsiStringsAreCodePageBytes) {
+  // "中文ab" in code page 936, always with the big header.
+  RowWriter w;
+  w.AnsiString(Utf16ToCodePage(936, L"\u4e2d\u6587ab"));
+  EXPECT_EQ(Hex(w.Bytes()), "10 00 06 D6 D0 CE C4 61 62");
+  EXPECT_EQ(std::get<std::wstring>(DecodeValue(One(w.Bytes()), dbx::kAnsiString, 0, 936)), L"\u4e2d\u6587ab");
+  // The code page is the connection's: the same bytes in 1252.
+  EXPECT_EQ(std::get<std::wstring>(DecodeValue(One(Unhex("22 E9 41")), dbx::kAnsiString, 0, 1252)), L"\u00e9A");
+  // A time stamp with offset travels as its text.
+  const std::string offset = Unhex("10 00 1A") + "2024-03-15 10:20:30 +08:00";
+  EXPECT_EQ(std::get<std::wstring>(DecodeValue(One(offset), dbx::kTimeStampOffset, 0, 936)),
+            L"2024-03-15 10:20:30 +08:00");
+}
+
+TEST(RowCodec, UnsupportedKindOfKnownLengthKeepsTheStreamInStep) {
+  for (int type : {int(dbx::kVariant), 99}) {
+    try {
+      DecodeValue(One(Unhex("22 48 69")), type, 0, 936);
+      FAIL() << type;
+    } catch (const ProtocolError&) {
+      FAIL() << "closes the connection for type " << type;
+    } catch (const UnsupportedValueError& e) {
+      EXPECT_NE(e.Message().find(std::to_wstring(type)), std::wstring::npos);
+    }
   }
 }
 
@@ -234,6 +257,10 @@ TEST(Filter, ZlibFrameRoundTripAndLimits) {
   EXPECT_THROW(ZlibFilterDecode(packed, 100), ProtocolError);                      // oversized
   EXPECT_THROW(ZlibFilterDecode(packed.substr(0, packed.size() / 2), 1 << 20), ProtocolError);  // cut
   EXPECT_THROW(ZlibFilterDecode("\x07xyz", 1 << 20), ProtocolError);               // unknown flag
+  // Stored frames keep to the limit as well.
+  const std::string stored = "\x02" + std::string(100, 's');
+  EXPECT_EQ(ZlibFilterDecode(stored, 100).size(), 100u);
+  EXPECT_THROW(ZlibFilterDecode(stored, 99), ProtocolError);
 }
 
 TEST(Filter, HandshakeTransparentZlibAndUnknown) {

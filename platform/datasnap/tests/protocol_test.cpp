@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "MemoryChannel.h"
+#include "datasnap/CodePage.h"
+#include "datasnap/DsError.h"
+#include "datasnap/FilterChannel.h"
 #include "datasnap/Protocol.h"
+#include "datasnap/ReplyDecoder.h"
 #include "datasnap/RowCodec.h"
 
 using namespace datasnap;
@@ -15,7 +19,29 @@ struct NoRequests : ExecuteListener {
   std::string OnMoreBlob(int) override { return "{\"data\":[0]}"; }
 };
 
-std::string Data(std::string_view row) { return "{\"data\":[" + std::to_string(row.size()) + "," + std::string(row) + "]}"; }
+std::string Data(std::string_view row, bool last = false) {
+  return "{\"data\":[" + std::string(last ? "-" : "") + std::to_string(row.size()) + "," + std::string(row) + "]}";
+}
+
+std::string Table(int rowHandle, const std::string& columns) {
+  return "{\"table\":[{\"fields\":[8,false," + std::to_string(rowHandle) + ",0,true]},{\"columns\":" + columns + "}]}";
+}
+
+ParamMeta Param(int type, int direction) {
+  ParamMeta m;
+  m.type = type;
+  m.direction = direction;
+  return m;
+}
+
+// Runs one execute against fixed server bytes and decodes its outputs.
+CallOutputs ExecuteAndDecode(MemoryChannel& ch, const std::vector<ParamMeta>& params) {
+  Protocol p(ch);
+  NoRequests listener;
+  BlobCounter blobs;
+  ExecuteReply reply = p.Execute(8, "", listener);
+  return DecodeOutputs(p, params, reply, 8, blobs, kDefaultAnsiCodePage);
+}
 
 }  // namespace
 
@@ -42,7 +68,7 @@ TEST(Protocol, EchoStringRequestAndReplyRows) {
   ASSERT_TRUE(reply.row);
   RowReader r(*reply.row);
   EXPECT_EQ(r.Next().kind, RawField::Kind::Null);
-  EXPECT_EQ(std::get<std::wstring>(DecodeValue(r.Next(), dbx::kWideString, 0)), L"Hi");
+  EXPECT_EQ(std::get<std::wstring>(DecodeValue(r.Next(), dbx::kWideString, 0, kDefaultAnsiCodePage)), L"Hi");
 }
 
 TEST(Protocol, TableReplyWithFirstBatch) {
@@ -147,4 +173,108 @@ TEST(Protocol, ConnectSendsPropertiesAsAsciiStrings) {
   EXPECT_EQ(r.version, 2);
   EXPECT_EQ(ch.written,
             R"({"method":"connect","params":[{"HostName":"127.0.0.2","DSAuthenticationUser":"\u7BA1\u7406"}]})");
+}
+
+TEST(Decode, ReadersGoOnlyToTableResultsThatAreNotNull) {
+  // Two data-set outputs, the first nil: one table element, and it belongs to the second.
+  const std::string rows = "\x61\x07";
+  const std::string reply = "{\"result\":[" + Data("\xC0\xC0\x61\x01") + "," +
+                            Table(1, R"([1,["ID",6,0,0,0,0,0,0]])") + "]}" + Data(rows, true);
+  MemoryChannel ch(reply);
+  const CallOutputs out = ExecuteAndDecode(
+      ch, {Param(dbx::kInt32, dbx::kIn), Param(dbx::kTable, dbx::kOut), Param(dbx::kTable, dbx::kReturn)});
+  ASSERT_EQ(out.tables.size(), 1u);
+  EXPECT_EQ(out.tables[0].ordinal, 2u);
+  ASSERT_EQ(out.tables[0].first.rows.size(), 1u);
+  EXPECT_EQ(std::get<std::int32_t>(out.tables[0].first.rows[0][0]), 7);
+
+  // A table for a result that is null is a fault of the reply.
+  MemoryChannel wrong("{\"result\":[" + Data("\xC0\xC0") + "," + Table(1, "[0]") + "]}" + Data("", true));
+  EXPECT_THROW(ExecuteAndDecode(wrong, {Param(dbx::kTable, dbx::kOut), Param(dbx::kTable, dbx::kReturn)}),
+               ProtocolError);
+}
+
+TEST(Decode, OutValueRestIsFetchedWithRowHandleZero) {
+  const std::string reply = "{\"result\":[" + Data(std::string("\xC0\x50\x00\x02" "ab", 6)) + "]}" +
+                            "{\"result\":[{\"data\":[-3     ,cde]}]}";
+  MemoryChannel ch(reply);
+  const CallOutputs out =
+      ExecuteAndDecode(ch, {Param(dbx::kInt32, dbx::kIn), Param(dbx::kBinaryBlob, dbx::kReturn)});
+  ASSERT_EQ(out.values.size(), 1u);
+  EXPECT_EQ(std::get<Bytes>(out.values[0].second), (Bytes{'a', 'b', 'c', 'd', 'e'}));
+  EXPECT_NE(ch.written.find(R"({"method":"more_blob","params":[8,1,0,1,true,0]})"), std::string::npos) << ch.written;
+}
+
+TEST(Decode, UnsupportedOutValueFailsTheCallAndClosesItsReaders) {
+  const std::string reply = "{\"result\":[" + Data("\x22\x48\x69\x61\x01") + "," +
+                            Table(4, R"([1,["ID",6,0,0,0,0,0,0]])") + "]}" + Data("\x61\x07", true);
+  MemoryChannel ch(reply);
+  EXPECT_THROW(ExecuteAndDecode(ch, {Param(dbx::kVariant, dbx::kOut), Param(dbx::kTable, dbx::kReturn)}),
+               UnsupportedValueError);
+  EXPECT_NE(ch.written.find(R"({"method":"reader_close","params":[4,8]})"), std::string::npos) << ch.written;
+}
+
+TEST(Decode, ManyTablesFirstBatchesAfterTheZlibFilterAreBounded) {
+  // A few MB on the wire, over 256 MiB once inflated: nine tables with a 30 MB first batch each.
+  constexpr int kTables = 9;
+  constexpr std::size_t kBatch = 30u << 20;
+  const std::string params = R"({"ZLibCompression":{"CompressMoreThan":"1024"}})";
+  auto frame = [](std::string_view payload) {
+    const std::string packed = ZlibFilterEncode(payload, 1024);
+    std::string h = "\x0D";
+    for (int i = 3; i >= 0; --i) h.push_back(static_cast<char>((packed.size() >> (8 * i)) & 0xFF));
+    return h + packed;
+  };
+  std::string result = "{\"result\":[" + Data(std::string(kTables, '\x61') ) ;
+  for (int t = 1; t <= kTables; ++t) result += "," + Table(t, R"([1,["N",6,0,0,0,0,0,0]])");
+  result += "]}";
+  std::string wire = std::string("\x0D\x00\x00\x00", 4) + static_cast<char>(params.size()) + params + frame(result);
+  const std::string batch = "{\"data\":[-" + std::to_string(kBatch) + "," + std::string(kBatch, '\xC0') + "]}";
+  const std::string batchFrame = frame(batch);
+  for (int t = 0; t < kTables; ++t) wire += (t ? frame(",") : "") + batchFrame;
+  ASSERT_LT(wire.size(), 4u << 20);
+
+  MemoryChannel raw(std::move(wire), 1 << 16);
+  FilterChannel filter(raw);
+  filter.Handshake();
+  Protocol p(filter);
+  NoRequests listener;
+  try {
+    p.Execute(8, "", listener);
+    FAIL();
+  } catch (const ProtocolError& e) {
+    EXPECT_NE(e.Message().find(L"too large"), std::wstring::npos);
+  }
+}
+
+TEST(Decode, DecodedRowsCountAgainstTheBound) {
+  // One 7 MB batch of one-byte nulls would take far more than 256 MiB as values.
+  constexpr std::size_t kRows = 7u << 20;
+  const std::string reply = "{\"result\":[" + Data("\x61\x01") + "," + Table(1, R"([1,["N",6,0,0,0,0,0,0]])") +
+                            "]}" + Data(std::string(kRows, '\xC0'), true);
+  MemoryChannel ch(reply, 1 << 16);
+  try {
+    ExecuteAndDecode(ch, {Param(dbx::kTable, dbx::kReturn)});
+    FAIL();
+  } catch (const ProtocolError& e) {
+    EXPECT_NE(e.Message().find(L"too large"), std::wstring::npos);
+  }
+}
+
+TEST(Decode, LargeOutValuesWithinTheBoundAreWhole) {
+  // Three 60 MB out streams, each fetched in two more_blob chunks: 180 MB held, within the bound.
+  constexpr std::size_t kChunk = 30u << 20;
+  std::string row;
+  for (int i = 0; i < 3; ++i) row += std::string("\x50\x00\x00", 3);
+  std::string reply = "{\"result\":[" + Data(row) + "]}";
+  const std::string chunk(kChunk, 'q');
+  for (int i = 0; i < 3; ++i) {
+    reply += "{\"result\":[{\"data\":[" + std::to_string(kChunk) + "," + chunk + "]}]}";
+    reply += "{\"result\":[{\"data\":[-" + std::to_string(kChunk) + "," + chunk + "]}]}";
+  }
+  MemoryChannel ch(std::move(reply), 1 << 20);
+  const std::vector<ParamMeta> params(3, Param(dbx::kBinaryBlob, dbx::kOut));
+  const CallOutputs out = ExecuteAndDecode(ch, params);
+  ASSERT_EQ(out.values.size(), 3u);
+  for (const auto& [ordinal, value] : out.values) EXPECT_EQ(std::get<Bytes>(value).size(), 2 * kChunk) << ordinal;
 }

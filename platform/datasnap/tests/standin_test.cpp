@@ -101,6 +101,9 @@ TEST_F(StandinTest, EveryValueKindRoundTrips) {
       {"json", [](auto& v) { v.SetJsonValue(json::parse(R"({"a":[1,"\u5f20"],"b":null})")); },
        [](auto& v) { EXPECT_EQ(v.GetJsonValue(), json::parse(R"({"a":[1,"\u5f20"],"b":null})")); }},
       {"json", [](auto& v) { v.SetJsonValue(std::nullopt); }, [](auto& v) { EXPECT_FALSE(v.GetJsonValue()); }},
+      // AnsiString goes out and comes back as code-page 936 bytes.
+      {"ansi", [](auto& v) { v.SetWideString(L"\u4e2d\u6587 ok"); },
+       [](auto& v) { EXPECT_EQ(v.GetWideString(), L"\u4e2d\u6587 ok"); }},
   };
   auto conn = Connect();
   for (const Case& c : cases) {
@@ -113,7 +116,84 @@ TEST_F(StandinTest, EveryValueKindRoundTrips) {
     SCOPED_TRACE(c.kind);
     c.check(cmd->Params()[1].Value());
   }
-  EXPECT_GT(Count(StandinControl::Record(), "more_blob"), 2);
+  const json record = StandinControl::Record();
+  EXPECT_GT(Count(record, "more_blob"), 2);
+  for (const auto& e : record)
+    if (e["event"] == "execute" && e["method"] == "TTest.Echo_ansi") EXPECT_EQ(e["args"]["v"], "\u4e2d\u6587 ok");
+}
+
+TEST_F(StandinTest, LongOutValuesAreFetchedFromTheParameterRow) {
+  StandinControl::Define("main", "TTest.BigOuts", json::parse(R"([["s","text","out"],["b","stream","out"]])"),
+                         nullptr,
+                         json::parse(R"({"out":{"s":{"$repeat":"\u6d77a","count":51200},"b":{"$bytes":{"size":1048576}}}})"));
+  auto conn = Connect();
+  auto cmd = Prepared(*conn, L"TTest.BigOuts");
+  cmd->ExecuteUpdate();
+  std::wstring expected;
+  for (int i = 0; i < 51200; ++i) expected += L"\u6d77a";
+  EXPECT_EQ(cmd->Params()[0].Value().GetWideString(), expected);
+  const auto stream = cmd->Params()[1].Value().GetStream();
+  ASSERT_TRUE(stream);
+  ASSERT_EQ(stream->size(), 1048576u);
+  for (std::size_t i = 0; i < stream->size(); ++i) ASSERT_EQ((*stream)[i], i % 251) << i;
+  int fetches = 0;
+  for (const auto& e : StandinControl::Record()) {
+    if (e["event"] != "more_blob") continue;
+    ++fetches;
+    EXPECT_EQ(e["row_handle"], 0);
+  }
+  EXPECT_GT(fetches, 30);
+}
+
+TEST_F(StandinTest, NilDataSetResultGetsNoReader) {
+  StandinControl::Define("main", "TTest.TwoTables", json::parse(R"([["First","dataset","out"]])"), "dataset",
+                         json::parse(R"({"out":{"First":null},
+                                        "result":{"columns":[["ID","int32"],["NAME","ansi"]],"rows":[[7,"\u4e2d\u6587"]]}})"));
+  auto conn = Connect();
+  auto cmd = Prepared(*conn, L"TTest.TwoTables");
+  cmd->ExecuteUpdate();
+  EXPECT_FALSE(cmd->Params()[0].Value().GetTableReader());
+  auto reader = cmd->Params()[1].Value().GetTableReader();
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->Next());
+  EXPECT_EQ(std::get<std::int32_t>(reader->Get(0)), 7);
+  EXPECT_EQ(std::get<std::wstring>(reader->Get(1)), L"\u4e2d\u6587");
+  EXPECT_FALSE(reader->Next());
+}
+
+TEST_F(StandinTest, UnsupportedValueFailsTheCallNotTheConnection) {
+  StandinControl::Define("main", "TTest.Variant", json::array(), "variant", {{"result", "x"}});
+  auto conn = Connect();
+  auto cmd = Prepared(*conn, L"TTest.Variant");
+  try {
+    cmd->ExecuteUpdate();
+    FAIL();
+  } catch (const UnsupportedValueError& e) {
+    EXPECT_NE(e.Message().find(L"35"), std::wstring::npos);
+  }
+  EXPECT_TRUE(conn->Connected());
+
+  // The same in a later batch of a reader: that reader ends, the connection stays.
+  json rows = json::array();
+  for (int i = 0; i < 12000; ++i) rows.push_back(json::array({i, i == 11000 ? json("x") : json()}));
+  StandinControl::Define("main", "TTest.VariantColumn", json::array(), "dataset",
+                         {{"result", {{"columns", json::parse(R"([["ID","int32"],["V","variant"]])")}, {"rows", rows}}}});
+  auto table = Prepared(*conn, L"TTest.VariantColumn");
+  table->ExecuteUpdate();
+  auto reader = table->Params()[0].Value().GetTableReader();
+  int seen = 0;
+  EXPECT_THROW(
+      while (reader->Next()) ++seen, UnsupportedValueError);
+  EXPECT_GT(seen, 1000);
+  EXPECT_LT(seen, 11000);
+  EXPECT_FALSE(reader->Next());
+  EXPECT_TRUE(conn->Connected());
+
+  auto next = Prepared(*conn, L"TSMMethodsModule.ServerUnixTime");
+  next->ExecuteUpdate();
+  const json record = StandinControl::Record();
+  EXPECT_EQ(Count(record, "connect"), 1);
+  EXPECT_EQ(Count(record, "reader_close"), 1);
 }
 
 TEST_F(StandinTest, InOutParameterAndMethodWithoutResult) {
@@ -249,13 +329,37 @@ TEST_F(StandinTest, ReconnectAfterTheServerDropsTheConnection) {
   EXPECT_EQ(Count(StandinControl::Record(), "connect"), 2);
 }
 
-TEST_F(StandinTest, SilentServerTimesOutAndClosesTheConnection) {
-  StandinControl::Script("TSMMethodsModule.ServerUnixTime", {{"silent", true}}, 1);
-  auto conn = Connect();
-  conn->SetParam(L"CommunicationTimeout", L"500");
-  auto cmd = Prepared(*conn, L"TSMMethodsModule.ServerUnixTime");
-  EXPECT_THROW(cmd->ExecuteUpdate(), ProtocolError);
-  EXPECT_FALSE(conn->Connected());
+TEST_F(StandinTest, SilentOrTricklingServerEndsTheCallWithinItsTimeOut) {
+  // A silent server under the default time-out, and one that trickles its reply a byte every
+  // 100 ms under a request time-out it cannot stretch.
+  const struct {
+    const char* behaviour;
+    int defaultMs;
+    const wchar_t* communicationMs;
+    int boundMs;
+  } cases[] = {{"silent", 800, nullptr, 800}, {"trickle_ms", 60000, L"1000", 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    StandinControl::Reset();
+    const json behaviour = std::string(c.behaviour) == "silent" ? json{{"silent", true}} : json{{c.behaviour, 100}};
+    StandinControl::Script("TSMMethodsModule.ServerUnixTime", behaviour, 1);
+    auto conn = Connect();
+    conn->SetDefaultTimeout(c.defaultMs);
+    if (c.communicationMs) conn->SetParam(L"CommunicationTimeout", c.communicationMs);
+    else conn->RemoveParam(L"CommunicationTimeout");
+    auto cmd = Prepared(*conn, L"TSMMethodsModule.ServerUnixTime");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(cmd->ExecuteUpdate(), ProtocolError);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(took.count(), c.boundMs - 50);
+    EXPECT_LT(took.count(), c.boundMs + 1500);
+    EXPECT_FALSE(conn->Connected());
+    // The next call opens a fresh session and is answered.
+    conn->Open();
+    auto again = Prepared(*conn, L"TSMMethodsModule.ServerUnixTime");
+    again->ExecuteUpdate();
+    EXPECT_EQ(Count(StandinControl::Record(), "connect"), 2);
+  }
 }
 
 TEST_F(StandinTest, TwoThreadsGetUnmixedAnswers) {
