@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "DSProxyBase.h"
+#include "DataSnapHelper.h"
 #include "LogDebug.h"
 #include "base/Error.h"
 #include "datasnap/Connection.h"
@@ -110,6 +111,10 @@ class TDataSnapConnCore {
     SQLConnection1.SetParam(L"CommunicationProtocol", L"tcp/ip");
     SQLConnection1.SetParam(L"DatasnapContext", L"datasnap/");
     SQLConnection1.SetParam(L"ConnectTimeout", L"3000");
+    if (DataSnapHelper::Registered()) {
+      FCommandLock = std::make_shared<TDBXConnectionLock>();
+      SQLConnection1.SetCommandHook(FCommandLock);
+    }
   }
 
   // Opens a closed connection and makes a new proxy over it; True when open with a proxy.
@@ -207,8 +212,18 @@ class TDataSnapConnCore {
     }
   }
 
-  std::unique_lock<std::recursive_timed_mutex> LockCalls() const { return std::unique_lock(callMutex_); }
+  // With the command lock registered it is taken first, always in this order, so that a wait
+  // at the wrapper's door shows in the command's log lines.
+  struct TCallLock {
+    TConnectionLockHold commandLock;
+    std::unique_lock<std::recursive_timed_mutex> callLock;
+  };
+  TCallLock LockCalls() const {
+    return TCallLock{TConnectionLockHold(FCommandLock.get()), std::unique_lock(callMutex_)};
+  }
 
+  // Declared before the connection, which runs its commands through it.
+  std::shared_ptr<TDBXConnectionLock> FCommandLock;
   datasnap::Connection SQLConnection1;
   std::unique_ptr<TProxy> FServer;
   std::wstring FServerIp;

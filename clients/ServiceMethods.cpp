@@ -226,6 +226,22 @@ std::unique_ptr<TStringList> TServiceMethodsModule::GroupInfo(bool idFirst) {
 std::unique_ptr<TStringList> TServiceMethodsModule::GetClientGroupInfo() { return GroupInfo(false); }
 std::unique_ptr<TStringList> TServiceMethodsModule::GetClientGroupInfo2() { return GroupInfo(true); }
 
+// The temperature page keeps its controls usable when the service cannot say, so a failed call
+// counts as monitoring on; the failure goes to the log file.
+bool TServiceMethodsModule::GetTempretureStatus() {
+  bool answered = false;
+  std::wstring error = L"no connection";
+  const bool on = CallLogged<bool>(
+      [&](TSMMethodsModuleClient& s) {
+        const bool status = s.GetTempretureStatus();
+        answered = true;
+        return status;
+      },
+      [&](const std::exception& e) { error = base::ExceptionMessage(e); }, true);
+  if (!answered) Trace2File(L"GetTempretureStatus failed, monitoring counts as on: %s", error);
+  return on;
+}
+
 std::unique_ptr<TStringList> TServiceMethodsModule::GetSuperClientInfo2(TRemoteArgs& args) {
   auto remote = GetSuperClientInfo(args);
   if (!remote) return nullptr;

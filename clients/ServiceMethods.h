@@ -47,6 +47,8 @@ class TServiceMethodsModule : public TDataSnapConnCore<TSMMethodsModuleClient, T
 
   // Derived operations.
   bool CheckConsoleEditDataFlag(std::wstring& ErrInfo);
+  // True (monitoring on) also when the call fails; the failure is logged.
+  bool GetTempretureStatus();
   std::unique_ptr<TStringList> GetClientGroupInfo();
   std::unique_ptr<TStringList> GetClientGroupInfo2();
   std::unique_ptr<TStringList> GetSuperClientInfo2(TRemoteArgs& args);

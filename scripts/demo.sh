@@ -16,14 +16,18 @@ password=velora
 interactive=0
 [ -n "${DISPLAY:-}" ] && interactive=1
 
-# The console's folder: the program, the monitor-centre host stand-in, and the resource page
-# once it is built. Its settings file offers the demo server at the login.
+# The console's folder: the program, the monitor-centre host stand-in with the monitor pages
+# beside it, and the resource page once it is built. Its settings file offers the demo server at
+# the login.
 demo="$BUILD_DIR/demo"
 shots="$demo/screenshots"
 rm -rf "$demo/console"
 mkdir -p "$demo/console/Config" "$shots"
 cp "$BUILD_DIR/bin/ServerConsole.exe" "$BUILD_DIR/bin/standins/MonitorHub.dll" "$demo/console/"
 [ -f "$BUILD_DIR/bin/GameResPanel.dll" ] && cp "$BUILD_DIR/bin/GameResPanel.dll" "$demo/console/"
+for page in HomePanel HomePanelClassic TemperaturePanel HardwarePanel LanSpeedPanel SecurityLogPanel; do
+  cp "$BUILD_DIR/bin/$page.dll" "$demo/console/"
+done
 printf '[config]\r\nMainServerIP=%s\r\n' "$server" >"$demo/console/Config/Config.ini"
 
 standin_pid=

@@ -18,8 +18,14 @@ struct ThemeStyle;
 constexpr UINT WM_TURN_TO_OTHER_FORM = WM_USER + 50;
 static_assert(WM_TURN_TO_OTHER_FORM == 1074);
 
-// Posted by a child page library to its forms on activation; lParam 1 active, 0 inactive.
+// Posted by a child page library to its forms on activation; wParam the name the host passed,
+// lParam 1 active, 0 inactive.
 constexpr UINT WM_INTERNAL_SETACTIVE = 3102;
+// Posted by the security-log page library to its form: wParam the host's event code.
+constexpr UINT WM_SET_LOG_TYPE = 1025;
+// Posted by the home page libraries to their form: lParam a TStringList* of the library's own
+// heap, owned by the form once the post succeeded.
+constexpr UINT WM_CLIENT_COUNT_CHANGED = 3032;
 
 // What the host hands to a plug-in's Initialize: 20 bytes on the 32-bit target.
 #pragma pack(push, 4)
@@ -40,6 +46,35 @@ static_assert(offsetof(TChildWndParams, MainFormHandle) == 8);
 static_assert(offsetof(TChildWndParams, OwnerHandle) == 12);
 static_assert(offsetof(TChildWndParams, ThemeStyle) == 16);
 static_assert(sizeof(TChildWndParams) == 20);
+
+// One child window that a child page library offers: 132 bytes.
+constexpr int kDLLPluginNameUnits = 32;
+#pragma pack(push, 4)
+struct TDLLPlugin {
+  uint32_t Length;  // 132
+  WCHAR DisplayName[kDLLPluginNameUnits];  // zero-padded; the key of every other export
+  WCHAR IconResName[kDLLPluginNameUnits];  // zero-padded
+};
+// The block CP_GetChildWndList hands out (LocalAlloc by the page, LocalFree by the host):
+// 8 + 132 x Count bytes.
+struct TDLLPluginList {
+  uint32_t Length;  // total size in bytes
+  uint32_t Count;
+  TDLLPlugin WinList[1];  // Count records
+};
+#pragma pack(pop)
+using PDLLPlugin = TDLLPlugin*;
+using PDLLPluginList = TDLLPluginList*;
+
+static_assert(offsetof(TDLLPlugin, Length) == 0);
+static_assert(offsetof(TDLLPlugin, DisplayName) == 4);
+static_assert(offsetof(TDLLPlugin, IconResName) == 68);
+static_assert(sizeof(TDLLPlugin) == 132);
+static_assert(offsetof(TDLLPluginList, Length) == 0);
+static_assert(offsetof(TDLLPluginList, Count) == 4);
+static_assert(offsetof(TDLLPluginList, WinList) == 8);
+constexpr size_t DLLPluginListSize(size_t count) { return 8 + sizeof(TDLLPlugin) * count; }
+static_assert(DLLPluginListSize(1) == 140);
 
 // The jump command's wParam: a LocalAlloc block holding one zero-terminated UTF-16 command text.
 // The receiver answers 1 when it took the block (and freed it with LocalFree); any other answer

@@ -126,6 +126,7 @@ class CriticalSection {
   CriticalSection& operator=(const CriticalSection&) = delete;
 
   void lock() noexcept { EnterCriticalSection(&cs_); }
+  bool try_lock() noexcept { return TryEnterCriticalSection(&cs_) != FALSE; }
   void unlock() noexcept { LeaveCriticalSection(&cs_); }
 
  private:

@@ -1,5 +1,7 @@
 #include "Command.h"
 
+#include "Connection.h"
+
 #include <map>
 
 #include "CodePage.h"
@@ -195,6 +197,13 @@ class ExecuteSession : public ExecuteListener {
 };
 
 void Command::ExecuteUpdate() {
+  if (hook_)
+    hook_->Execute(text_, [this] { RunExecuteUpdate(); });
+  else
+    RunExecuteUpdate();
+}
+
+void Command::RunExecuteUpdate() {
   if (!prepared_) throw DataSnapError(L"The command \"" + text_ + L"\" is not prepared.");
   freeOnExecute_.clear();
   const unsigned codePage = link_->AnsiCodePage();

@@ -19,6 +19,7 @@ namespace datasnap {
 namespace detail {
 class Link;
 }
+class CommandHook;
 
 // An object that can be sent as a JSON value in the platform's marshalled form.
 class Marshallable {
@@ -126,9 +127,12 @@ class Command {
  private:
   friend class Connection;
   friend class ExecuteSession;
-  explicit Command(std::shared_ptr<detail::Link> link) : link_(std::move(link)) {}
+  Command(std::shared_ptr<detail::Link> link, std::shared_ptr<CommandHook> hook)
+      : link_(std::move(link)), hook_(std::move(hook)) {}
+  void RunExecuteUpdate();
 
   std::shared_ptr<detail::Link> link_;
+  std::shared_ptr<CommandHook> hook_;
   std::wstring type_ = L"DataSnap.ServerMethod";
   std::wstring text_;
   bool prepared_ = false;

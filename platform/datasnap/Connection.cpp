@@ -25,6 +25,10 @@ void Connection::Open() { link_->Open(); }
 void Connection::Close() { link_->Close(); }
 bool Connection::Connected() const { return link_->IsOpen(); }
 
-std::unique_ptr<Command> Connection::CreateCommand() { return std::unique_ptr<Command>(new Command(link_)); }
+std::unique_ptr<Command> Connection::CreateCommand() {
+  return std::unique_ptr<Command>(new Command(link_, hook_));
+}
+
+void Connection::SetCommandHook(std::shared_ptr<CommandHook> hook) { hook_ = std::move(hook); }
 
 }  // namespace datasnap

@@ -1,7 +1,8 @@
 // A stand-in page library of the console: the exports a page offers, each call appended to a
 // record file (the environment variable KS_STANDIN_RECORD names it) so that tests can check the
-// host's order of calls and arguments. Built as a modal library (ModalStub), as the minimal page (caption from a file beside the
-// library, default "资源管理") and as the monitor-centre host MonitorHub ("监控中心").
+// host's order of calls and arguments. Built as a modal library (ModalStub), as the minimal page
+// (caption from a file beside the library, default "资源管理") and as the monitor-centre host
+// MonitorHub ("监控中心"), which hosts the child monitor pages found beside it (monitorhub/HubHost.cpp).
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +10,10 @@
 #include <string>
 
 #include "KSGPPluginParamDef.h"
+#include "StandinRecord.h"
+#ifdef STANDIN_MONITORHUB
+#include "../monitorhub/HubHost.h"
+#endif
 
 namespace {
 
@@ -20,33 +25,7 @@ int gPageCode = 0;
 bool gActive = false;
 ATOM gClass = 0;
 
-std::wstring ModuleName() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(gInstance, path, MAX_PATH);
-  const wchar_t* slash = std::wcsrchr(path, L'\\');
-  return slash ? slash + 1 : path;
-}
-
-std::string Utf8(const std::wstring& s) {
-  if (s.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-// One line "<library> <call> <arguments>" appended to the record file.
-void Record(const std::wstring& line) {
-  wchar_t path[MAX_PATH] = {};
-  if (GetEnvironmentVariableW(L"KS_STANDIN_RECORD", path, MAX_PATH) == 0) return;
-  HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
-  const std::string text = Utf8(ModuleName() + L" " + line + L"\n");
-  DWORD written = 0;
-  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(f);
-}
+using standin::Record;
 
 std::wstring Num(INT_PTR v) { return std::to_wstring(static_cast<long long>(v)); }
 std::wstring Num(HWND h) { return Num(reinterpret_cast<INT_PTR>(h)); }
@@ -99,19 +78,6 @@ void Paint(HWND hwnd) {
     TextOutW(dc, 24, y, line.c_str(), static_cast<int>(line.size()));
     y += 22;
   }
-#ifdef STANDIN_MONITORHUB
-  // The monitor centre's side bar of child pages, as the real host lays it out.
-  const wchar_t* pages[] = {L"监控首页", L"客户机温度监控", L"客户机硬件监控", L"内网流量监控", L"客户机日志"};
-  RECT bar{rc.right - 180, 16, rc.right - 16, 16 + 30 * 5 + 8};
-  HBRUSH frame = CreateSolidBrush(RGB(0xDD, 0xDD, 0xDD));
-  FrameRect(dc, &bar, frame);
-  DeleteObject(frame);
-  y = bar.top + 8;
-  for (const wchar_t* p : pages) {
-    TextOutW(dc, bar.left + 12, y, p, static_cast<int>(std::wcslen(p)));
-    y += 30;
-  }
-#endif
   SelectObject(dc, old);
   DeleteObject(font);
   DeleteObject(small);
@@ -124,6 +90,10 @@ LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
     return 0;
   }
   if (msg == WM_ERASEBKGND) return 1;
+#ifdef STANDIN_MONITORHUB
+  if (msg == WM_SIZE) hub::Layout();
+  if (msg == WM_COMMAND && hub::HandleCommand(wp)) return 0;
+#endif
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -172,8 +142,12 @@ HWND WINAPI GetChildWnd(void* params, int size) {
     }
     HWND owner = gParams.OwnerHandle;
     const bool child = owner && owner != reinterpret_cast<HWND>(static_cast<INT_PTR>(-1));
-    gPage = CreateWindowExW(0, cls.c_str(), Caption().c_str(), child ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE,
-                            0, 0, 300, 200, child ? owner : nullptr, nullptr, gInstance, nullptr);
+    gPage = CreateWindowExW(WS_EX_CONTROLPARENT, cls.c_str(), Caption().c_str(),
+                            (child ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE) | WS_CLIPCHILDREN, 0, 0, 300, 200,
+                            child ? owner : nullptr, nullptr, gInstance, nullptr);
+#ifdef STANDIN_MONITORHUB
+    if (gPage) hub::Create(gInstance, gPage, gParams, gServerIp);
+#endif
   }
   return gPage ? gPage : reinterpret_cast<HWND>(static_cast<INT_PTR>(-1));
 }
@@ -186,12 +160,18 @@ void WINAPI SetChildWndPos(int left, int top, int width, int height) {
 void WINAPI SetActive(BOOL value) {
   Record(L"SetActive " + Num(value));
   gActive = value != 0;
+#ifdef STANDIN_MONITORHUB
+  hub::SetActive(gActive);
+#endif
   if (gPage) InvalidateRect(gPage, nullptr, FALSE);
 }
 
 void WINAPI SetParam(int code) {
   Record(L"SetParam " + Num(code));
   gPageCode = code;
+#ifdef STANDIN_MONITORHUB
+  hub::SetParam(code);
+#endif
   if (gPage) InvalidateRect(gPage, nullptr, FALSE);
 }
 
@@ -226,10 +206,18 @@ int WINAPI ShowModel(HWND parent, int param, int* modalResult) {
 
 void WINAPI Hide() { Record(L"Hide"); }
 
-void WINAPI CallBackProc(const wchar_t* text) { Record(std::wstring(L"CallBackProc ") + (text ? text : L"")); }
+void WINAPI CallBackProc(const wchar_t* text) {
+  Record(std::wstring(L"CallBackProc ") + (text ? text : L""));
+#ifdef STANDIN_MONITORHUB
+  hub::CallBack(text);
+#endif
+}
 
 void WINAPI Release() {
   Record(L"Release");
+#ifdef STANDIN_MONITORHUB
+  hub::Release();
+#endif
   if (gPage) {
     DestroyWindow(gPage);
     gPage = nullptr;

@@ -20,7 +20,8 @@ Control protocol: one JSON object per line, one JSON answer per line.
       "udp:19901" / "udp:19800" script the UDP probes: silent; answer (text sent instead);
       "udp:19701" the operation-log answer (gameres_peers.py)
   Reply values: {"$arg":name}, {"$text":s}, {"$hex":h}, {"$bytes":{"size":n}}, {"$repeat":s,"count":n},
-  {"$if_arg":name,"equals":v,"then":x,"else":y} (x when the argument equals v, else y)
+  {"$if_arg":name,"equals":v,"then":x,"else":y} (x when the argument equals v, else y),
+  {"$peer":name} (the temperature page's answers, temperature_peers.py)
   {"cmd":"filters","service":"main","filters":null|"zlib"|"PC1"}
   {"cmd":"service","service":"main","up":false|true}
                                        stops a service (its port refuses, open connections
@@ -43,6 +44,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dswire as w  # noqa: E402
 import gameres_peers  # noqa: E402
+import temperature_peers  # noqa: E402
 
 SERVICES = {"main": 19701, "vds": 9800, "download": 12100}
 UDP_ANSWERS = {19901: (b"CKONLINE", b"HELLO"), 19800: (b"CHECKVDSONLINE", b"OK")}
@@ -112,6 +114,8 @@ def materialise(spec, args):
             return bytes.fromhex(spec["$hex"])
         if "$repeat" in spec:
             return spec["$repeat"] * spec["count"]
+        if "$peer" in spec:
+            return temperature_peers.answer(spec["$peer"], args)
         if "$if_arg" in spec:
             chosen = spec["then"] if args.get(spec["$if_arg"]) == spec["equals"] else spec["else"]
             return materialise(chosen, args)
@@ -504,6 +508,7 @@ class StandIn:
             with st.lock:
                 st.record, st.scripts, st.filters = [], {}, {}
             st.load()
+            temperature_peers.reset()
             for service in self.addresses:
                 self.set_service(service, True)
             return {"ok": True}

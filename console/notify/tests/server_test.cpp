@@ -97,6 +97,9 @@ bool Contains(const std::vector<std::wstring>& lines, const std::wstring& part) 
   return false;
 }
 
+// The last text that arrived; none when the wait ran out (a failure, never a crash).
+std::wstring Last(const std::vector<std::wstring>& texts) { return texts.empty() ? std::wstring() : texts.back(); }
+
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,7 +134,7 @@ TEST_F(RunningServiceTest, NotificationFromTheReferenceClientReachesTheObservers
   EXPECT_EQ(gInbox.WaitFor(L"NotifyID=12,x=1"), std::vector<std::wstring>{L"NotifyID=12,x=1"});
   const std::wstring chinese = L"\u670d\u52a1\u5668=\u5728\u7ebf";
   SendNotify(13, chinese);
-  EXPECT_EQ(gInbox.WaitFor(L"NotifyID=13," + chinese).back(), L"NotifyID=13," + chinese);
+  EXPECT_EQ(Last(gInbox.WaitFor(L"NotifyID=13," + chinese)), L"NotifyID=13," + chinese);
   EXPECT_TRUE(Contains(log_.View(), L"TConsoleNotifyImpl.Notify: NotifyID = 12, Params = x=1."));
 }
 
@@ -183,7 +186,7 @@ TEST_F(RunningServiceTest, OversizedMalformedAndTruncatedRequestsEndOnlyTheirCon
     EXPECT_LT(r["elapsed_ms"].get<int>(), kNotifyReceiveTimeoutMs) << "ended by the time-out, not refused";
     const std::wstring text = L"NotifyID=" + std::to_wstring(++id) + L",ok";
     SendNotify(id, L"ok");
-    EXPECT_EQ(gInbox.WaitFor(text).back(), text);
+    EXPECT_EQ(Last(gInbox.WaitFor(text)), text);
   }
 }
 
@@ -218,7 +221,7 @@ TEST_F(RunningServiceTest, AClientThatKeepsSendingIsClosedAfterTheConnectionLimi
   SendNotify(62, L"next");  // queued behind the busy connection
   const auto got = gInbox.WaitFor(L"NotifyID=62,next", std::chrono::milliseconds(kNotifyConnectionLimitMs + 20000));
   const auto waited = std::chrono::steady_clock::now() - waitingSince;
-  EXPECT_EQ(got.back(), L"NotifyID=62,next");
+  EXPECT_EQ(Last(got), L"NotifyID=62,next");
   EXPECT_LT(waited, std::chrono::milliseconds(kNotifyConnectionLimitMs + 5000));
   EXPECT_GT(got.size(), 20u) << "the busy client was served until the limit";
   const json busy = ThriftPeer::Send({{"cmd", "result"}, {"job", job["job"]}});

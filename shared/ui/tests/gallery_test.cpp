@@ -220,8 +220,16 @@ TEST(Gallery, ADemonstrationPageFromTheSharedPieces) {
   list.SetSelected(-1, false);
   Settle();
   Picture menuShot;
-  ui::testing::WhenWindowAppears(&ui::testing::FindShownMenu, [&](HWND m) {
+  // A menu can be found before its items are drawn on a busy machine: it counts as shown once
+  // its picture has its colours, or after two seconds (so the keys below always close it).
+  int menuTicks = 0;
+  const auto paintedMenu = [&]() -> HWND {
+    const HWND m = ui::testing::FindShownMenu();
+    if (!m) return nullptr;
     menuShot = Picture::CaptureWindow(m);
+    return ui::testing::DistinctColors(menuShot) > 3 || ++menuTicks > 200 ? m : nullptr;
+  };
+  ui::testing::WhenWindowAppears(paintedMenu, [&](HWND m) {
     PostMessageW(m, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageW(m, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageW(m, WM_KEYDOWN, VK_RETURN, 0);

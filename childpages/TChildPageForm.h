@@ -1,0 +1,33 @@
+#pragma once
+// The base of every child monitor page form: a child window created inside the host's window
+// (CreateParented), which turns the messages of the child-page interface into virtual calls.
+// CP_Release destroys the form: a page that runs threads of its own waits for them in its
+// destructor, before its window goes.
+#include <memory>
+#include <string>
+
+#include "base/StringList.h"
+#include "ui/Panel.h"
+
+class TChildPageForm : public ui::Panel {
+ public:
+  // Creates the form as a child of parent, hidden; CP_GetChildWnd shows it.
+  void CreateParented(HWND parent);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  // The page is shown (true) or hidden (false) by the host.
+  virtual void OnSetActive(bool active) {}
+  // SecurityLogPanel: the host chose a log type.
+  virtual void OnSetLogType(int code) {}
+  // Home pages: the server reported a change of the client count.
+  virtual void OnClientCountChanged(std::unique_ptr<TStringList> list) {}
+  // Runs once the window exists: build the controls here.
+  virtual void OnCreateForm() {}
+};
+
+// A page form without content yet: it shows its caption.
+class TEmptyWorkSpace : public TChildPageForm {
+ protected:
+  void OnCreateForm() override;
+};

@@ -1,0 +1,5 @@
+#pragma once
+// The LAN speed page's workspace form.
+#include "TChildPageForm.h"
+
+class TFrmWorkSpace : public TEmptyWorkSpace {};
