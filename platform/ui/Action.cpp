@@ -28,7 +28,8 @@ std::wstring MenuText(const Action& action) {
 
 // The handlers that a list puts on toolbars and menus; their type tells that a control already
 // has one, and each passes what is not an action's to the handler that was there before.
-struct BarClick {
+// A toolbar click or a menu choice.
+struct CommandRoute {
   WeakList list;
   std::function<void(int)> previous;
   void operator()(int command) const {
@@ -69,18 +70,6 @@ struct MenuPopup {
       }
     }
     if (previous) previous(menu);
-  }
-};
-
-struct MenuCommand {
-  WeakList list;
-  std::function<void(int)> previous;
-  void operator()(int command) const {
-    if (ActionList* l = Alive(list); l && l->FindCommand(command)) {
-      l->ExecuteCommand(command);
-      return;
-    }
-    if (previous) previous(command);
   }
 };
 
@@ -238,7 +227,7 @@ Action* ActionList::FindCommand(int command) const {
 void ActionList::AddToolButton(ToolBar& bar, Action& action, int image) {
   bar.AddButton({action.Command(), action.Caption(), image});
   toolButtons_.emplace(action.Command(), bar.Handle());
-  if (!bar.onClick.target<BarClick>()) bar.onClick = BarClick{self_, bar.onClick};
+  if (!bar.onClick.target<CommandRoute>()) bar.onClick = CommandRoute{self_, bar.onClick};
   if (!bar.onGetTip.target<BarTip>()) bar.onGetTip = BarTip{self_, bar.onGetTip};
   Changed(action);
 }
@@ -246,7 +235,7 @@ void ActionList::AddToolButton(ToolBar& bar, Action& action, int image) {
 void ActionList::AddMenuItem(PopupMenu& menu, Action& action) {
   menu.items.push_back({action.Command(), MenuText(action), action.Enabled(), action.Checked(), action.Visible()});
   if (!menu.onPopup.target<MenuPopup>()) menu.onPopup = MenuPopup{self_, menu.onPopup};
-  if (!menu.onCommand.target<MenuCommand>()) menu.onCommand = MenuCommand{self_, menu.onCommand};
+  if (!menu.onCommand.target<CommandRoute>()) menu.onCommand = CommandRoute{self_, menu.onCommand};
 }
 
 void ActionList::AttachShortCuts(Form& form) {

@@ -61,23 +61,6 @@ struct Page : ::testing::Test {
   }
 };
 
-HWND FindPopupMenu() {
-  HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM lp) WINAPI -> BOOL {
-        wchar_t cls[16] = {};
-        GetClassNameW(hwnd, cls, 16);
-        if (IsWindowVisible(hwnd) && wcscmp(cls, L"#32768") == 0) {
-          *reinterpret_cast<HWND*>(lp) = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
 // Runs a loop that knows nothing of our forms, as a plug-in page's host does.
 void ForeignLoop(DWORD ms) {
   const DWORD end = GetTickCount() + ms;
@@ -169,7 +152,7 @@ TEST_F(Page, AHiddenActionStillRunsFromCodeAndADisabledOneDoesNot) {
 TEST_F(Page, TheMenuUpdatesAtPopupShowsShortcutsAndRunsTheChoice) {
   form.Show();
   selected = 0;
-  ui::testing::WhenWindowAppears(FindPopupMenu, [](HWND m) { PostMessageW(m, WM_KEYDOWN, VK_ESCAPE, 0); });
+  ui::testing::WhenWindowAppears(ui::testing::FindShownMenu, [](HWND m) { PostMessageW(m, WM_KEYDOWN, VK_ESCAPE, 0); });
   menu.Popup(form.Handle(), {50, 50});
   ASSERT_EQ(menu.items.size(), 2u);
   EXPECT_FALSE(menu.items[0].enabled);
@@ -177,7 +160,7 @@ TEST_F(Page, TheMenuUpdatesAtPopupShowsShortcutsAndRunsTheChoice) {
   EXPECT_EQ(menu.items[0].text, L"删除\tCtrl+D");
 
   selected = 3;
-  ui::testing::WhenWindowAppears(FindPopupMenu, [](HWND m) {
+  ui::testing::WhenWindowAppears(ui::testing::FindShownMenu, [](HWND m) {
     PostMessageW(m, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageW(m, WM_KEYDOWN, VK_RETURN, 0);
   });
