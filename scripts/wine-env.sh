@@ -22,7 +22,7 @@ wine_env_up() {
   fi
 
   mkdir -p "$WINEPREFIX"
-  wineserver -p </dev/null >/dev/null 2>&1
+  wine_env_start_server || return
   wine wineboot -i </dev/null >/dev/null 2>&1 || true
   # Prefix settings, applied once per prefix (the marker names their version).
   local marker="$WINEPREFIX/.project-settings-2"
@@ -37,17 +37,46 @@ wine_env_up() {
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1 || true
     touch "$marker"
     # Processes that booted the prefix (its desktop among them) read the settings before they
-    # existed: start the server and the prefix again so that every process sees them.
-    wineserver -k </dev/null >/dev/null 2>&1 || true
-    wineserver -w </dev/null >/dev/null 2>&1 || true
-    wineserver -p </dev/null >/dev/null 2>&1
-    wine wineboot </dev/null >/dev/null 2>&1 || true
+    # existed: start the server and the prefix again so that every process sees them. Another
+    # run's server is not ours to restart; its processes see the settings from their next start.
+    if [ "$WINE_ENV_OWN_SERVER" = 1 ]; then
+      wineserver -k </dev/null >/dev/null 2>&1 || true
+      wineserver -w </dev/null >/dev/null 2>&1 || true
+      wine_env_start_server || return
+      wine wineboot </dev/null >/dev/null 2>&1 || true
+    fi
   fi
 }
 
+# Starts a persistent wineserver for WINEPREFIX. When one already runs there (another test or
+# demo run on the same build folder), says so and shares it: WINE_ENV_OWN_SERVER stays 0 and
+# wine_env_down leaves that server alone.
+wine_env_start_server() {
+  WINE_ENV_OWN_SERVER=0
+  local rc=0
+  wineserver -p </dev/null >/dev/null 2>&1 || rc=$?
+  case $rc in
+    0) WINE_ENV_OWN_SERVER=1 ;;
+    2)
+      # wineserver's status when it finds a server of the prefix already running.
+      echo "$(basename "$0"): a wineserver for $WINEPREFIX already runs (another run with this build folder?);" \
+        "sharing it and leaving it running at the end" >&2
+      ;;
+    *)
+      echo "$(basename "$0"): wineserver for $WINEPREFIX did not start (status $rc)" >&2
+      return "$rc"
+      ;;
+  esac
+}
+
+# Ends only what wine_env_up started: the wineserver (with the prefix's processes) when it was
+# ours, and our Xvfb.
 wine_env_down() {
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  wineserver -w </dev/null >/dev/null 2>&1 || true
+  if [ "${WINE_ENV_OWN_SERVER:-0}" = 1 ]; then
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    WINE_ENV_OWN_SERVER=0
+  fi
   if [ -n "${WINE_ENV_XVFB_PID:-}" ]; then
     kill "$WINE_ENV_XVFB_PID" 2>/dev/null || true
     wait "$WINE_ENV_XVFB_PID" 2>/dev/null || true

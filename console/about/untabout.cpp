@@ -4,6 +4,7 @@
 #include "LogDebug.h"
 #include "ui/TesselVclStyle.h"
 #include "VDServiceDataSnapConn.h"
+#include "WebBrowserHost.h"
 #include "base/DateTime.h"
 #include "ui/Fonts.h"
 #include "ui/Guard.h"
@@ -115,6 +116,7 @@ void TAboutBox::Create(HWND owner, std::unique_ptr<TInfoBrowser> browser, const 
   HelpUrl = texts.HelpUrl;
   cul = -1;
 
+  if (!browser) browser = TWebBrowserHost::TryCreate(browserArea_.Handle(), createBrowserControl);
   browser_ = browser ? std::move(browser) : std::make_unique<TBlankInfoBrowser>();
   browser_->onNavigateError = [this] { NavigateError(); };
   Copyright_Mount.onDoubleClick = [this](ui::MouseEvent&) { Copyright_MountDblClick(); };

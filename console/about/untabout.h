@@ -1,6 +1,8 @@
 #pragma once
 // The console's About window: product title, version and support texts of the cafe, the maker's
 // information page, and two hidden mount actions on the virtual-disk server.
+#include <windows.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,9 +14,9 @@
 #include "ui/Menu.h"
 #include "ui/Panel.h"
 
-// What the window needs of its embedded browser. The system's browser control is not part of
-// this program; the view that ShowAboutWindow uses leaves the area blank and reports every
-// navigation as failed, so the window's retries end and the area stays blank.
+// What the window needs of its embedded browser: the platform's web-browser control, or, where
+// that cannot be created, a blank area that reports every navigation as failed, so the window's
+// retries end and the area stays blank.
 class TInfoBrowser {
  public:
   virtual ~TInfoBrowser() = default;
@@ -38,9 +40,15 @@ class TActionLabel : public ui::Label {
   bool hand_ = false;
 };
 
+// Creates a COM object as CoCreateInstance does (the browser control's creation call).
+using TComCreator = std::function<HRESULT(REFCLSID clsid, DWORD context, REFIID iid, void** object)>;
+
 class TAboutBox : public ui::Form {
  public:
-  // owner: the window the box is centred on and owned by. browser: null for the blank view.
+  // How the browser control is created; empty for CoCreateInstance.
+  TComCreator createBrowserControl;
+  // owner: the window the box is centred on and owned by. browser: null for the platform's
+  // control in the window's page area (blank where it cannot be created).
   void Create(HWND owner, std::unique_ptr<TInfoBrowser> browser, const std::wstring& netbarInfo,
               const TAboutSettings& settings);
 

@@ -18,10 +18,7 @@ using GetCaptionWProc = int(WINAPI*)(wchar_t* buffer, int size);
 using CallBackProcProc = void(WINAPI*)(const wchar_t* text);
 using ReleaseProc = void(WINAPI*)();
 
-template <class T>
-T As(FARPROC p) noexcept {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(p));
-}
+using library_exports::As;
 }  // namespace
 
 TPlugin::TPlugin(const std::wstring& filePath) : FFilePath(filePath), FFileName(base::ExtractFileName(filePath)) {}
@@ -98,21 +95,28 @@ void TPlugin::SetParam(int code) {
 }
 
 std::wstring TPlugin::GetCaption() {
-  if (!FCaption.empty()) return FCaption;
-  auto f = As<GetCaptionWProc>(Export("GetCaptionW"));
-  if (!f) return {};
-  wchar_t buffer[kCaptionBufferSize + 1] = {};
-  if (f(buffer, kCaptionBufferSize) != 0) {
-    // The library may leave the buffer unterminated; the spare unit stays zero.
-    const size_t n = std::wcslen(buffer);
-    FCaption.assign(buffer, std::min(n, kMaxCaption));
-  }
+  if (FCaption.empty()) FCaption = library_exports::ReadCaption(FLibModule);
   return FCaption;
 }
 
-void TPlugin::CallBackProc(const std::wstring& text) {
-  if (auto f = As<CallBackProcProc>(Export("CallBackProc"))) f(text.c_str());
+void TPlugin::CallBackProc(const std::wstring& text) { library_exports::CallBackProc(FLibModule, text); }
+
+namespace library_exports {
+
+std::wstring ReadCaption(HMODULE module) {
+  auto f = module ? As<GetCaptionWProc>(GetProcAddress(module, "GetCaptionW")) : nullptr;
+  if (!f) return {};
+  wchar_t buffer[TPlugin::kCaptionBufferSize + 1] = {};
+  if (f(buffer, TPlugin::kCaptionBufferSize) == 0) return {};
+  // The library may leave the buffer unterminated; the spare unit stays zero.
+  return std::wstring(buffer, std::min(std::wcslen(buffer), TPlugin::kMaxCaption));
 }
+
+void CallBackProc(HMODULE module, const std::wstring& text) {
+  if (auto f = module ? As<CallBackProcProc>(GetProcAddress(module, "CallBackProc")) : nullptr) f(text.c_str());
+}
+
+}  // namespace library_exports
 
 void TPlugin::Release() {
   Trace(L"TPlugin.Release Enter: %s.", FFileName);

@@ -57,3 +57,16 @@ class TPlugin {
   int FTabIndex = -1;
   bool FActived = false;
 };
+
+// Exports that page and modal libraries share.
+namespace library_exports {
+// An export as the routine type it is called through.
+template <class T>
+T As(FARPROC p) noexcept {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(p));
+}
+// The caption from "GetCaptionW" (at most TPlugin::kMaxCaption characters); empty when the
+// library is not loaded, has no such export or reports nothing.
+std::wstring ReadCaption(HMODULE module);
+void CallBackProc(HMODULE module, const std::wstring& text);
+}  // namespace library_exports

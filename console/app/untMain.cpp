@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ConsoleStartup.h"
+#include "KSGPJumpCommand.h"
 #include "KSGPPluginParamDef.h"
 #include "LogDebug.h"
 #include "NotifyServer.h"
@@ -172,6 +173,7 @@ void TfrmMain::BuildControls() {
       {pnlRibbons_.Handle(), {kRibbonLeft + kRibbonButton, 0, kRibbonLeft + 2 * kRibbonButton, kRibbonButton}});
   SetRibbonImages(BtnMonitorHub_, L"监控中心", true);
   SetRibbonImages(BtnResMgr_, L"资源管理", false);
+  BtnMonitorHubHint_.Create(BtnMonitorHub_.Handle(), L"监控中心");
   BtnMonitorHub_.onClick = [this] { BtnStartPageClick(BtnMonitorHub_); };
   BtnResMgr_.onClick = [this] { BtnStartPageClick(BtnResMgr_); };
 
@@ -229,7 +231,7 @@ void TfrmMain::TmrDsspTimer() {
 
 void TfrmMain::TmrStartTimer() {
   tmrstart_.SetEnabled(false);
-  if (!ribbonDM_) ribbonDM_ = std::make_unique<TRibbonDM>(pluginFolder_);
+  if (!ribbonDM_) ribbonDM_ = std::make_unique<TRibbonDM>(pluginFolder_, modalLibraries);
   ReadProduectVersion();
   if (startNotifyServer) TNotifyServer::Start();
   if (ribbonDM_->Count() > 0) {
@@ -439,19 +441,65 @@ void TfrmMain::OpenVdSrvViewer(int param) {
   OpenByCaption(L"服务器管理", param);
 }
 
-// The three modal openers find no modal plug-in in this console: they end after their check.
-void TfrmMain::OpenSafeCenter(int) {
+void TfrmMain::OpenSafeCenter(int param) {
   if (!EditAllowed()) return;
   ResetAllButtons();
+  OpenModal(L"安全中心", param);
 }
 
-void TfrmMain::OpenVdiskSet(int) { EditAllowed(); }
+void TfrmMain::OpenVdiskSet(int param) {
+  if (!EditAllowed()) return;
+  OpenModal(L"虚拟盘设置", param);
+}
 
-void TfrmMain::OpenSerBasicSet(int) {}
+void TfrmMain::OpenSerBasicSet(int param) { OpenModal(L"基本设置", param); }
+
+// No modal library is registered in this console, so this finds nothing there.
+void TfrmMain::OpenModal(const wchar_t* caption, int param) {
+  if (!ribbonDM_) return;
+  TRibbonPlugin* plugin = ribbonDM_->FindModalByCaption(caption);
+  if (!plugin) return;
+  int modalResult = 0;
+  plugin->ShowModel(Handle(), param, modalResult);
+}
 
 void TfrmMain::OpenAbout() {
   if (showAbout) showAbout(Handle());
 }
+
+// The jump commands in the order they are compared; the first match runs. A row whose code is
+// kCodeFromLParam hands the page the code that came with the message.
+const TfrmMain::JumpRow TfrmMain::kJumpTable[] = {
+    {L"OpenUrlFilter", &TfrmMain::OpenSafeCenter, JUMP_TO_URL_FILTER},
+    {L"OpenArpBd", &TfrmMain::OpenSafeCenter, JUMP_TO_ARP_FILTER},
+    {L"OpenPortFilter", &TfrmMain::OpenSafeCenter, JUMP_TO_PORT_FILTER},
+    {L"OpenSpeedLimit", &TfrmMain::OpenSafeCenter, JUMP_TO_SPDLIMIT},
+    {L"DangerousWindow", &TfrmMain::OpenSafeCenter, JUMP_TO_DANGER_WIN},
+    {L"DangerousProcess", &TfrmMain::OpenSafeCenter, JUMP_TO_DANGER_ROCESS},
+    {L"OpenDirveFireWall", &TfrmMain::OpenSafeCenter, JUMP_TO_DRIVER_FIREWALL},
+    {L"OpenClientMgr", &TfrmMain::OpenClientMgr, kCodeFromLParam},
+    {L"OpenTemputerLog", &TfrmMain::OpenMonitorHub, JUMP_TO_CLIENTLOG_TEMPREUTER},
+    {L"OpenHardWareLog", &TfrmMain::OpenMonitorHub, JUMP_TO_CLIENTLOG_HARDWARE},
+    {L"OpenDangerousWindowLog", &TfrmMain::OpenMonitorHub, JUMP_TO_CLIENTLOG_DANGER_WIN},
+    {L"OpenDangerousProcessLog", &TfrmMain::OpenMonitorHub, JUMP_TO_CLIENTLOG_DANGER_ROCESS},
+    {L"OpenSecurityLogPanel", &TfrmMain::OpenMonitorHub, JUMP_TO_CLIENTLOG},
+    {L"OpenArpBdLog", &TfrmMain::OpenMonitorHub, JUMP_TO_CLIENTLOG_ARP_FILTER},
+    {L"OpenDirveFireWallLog", &TfrmMain::OpenMonitorHub, JUMP_TO_CLIENTLOG_DRIVER_FIREWALL},
+    {L"OpenRunState", &TfrmMain::OpenMonitorHub, JUMP_TO_MONITORHUB_RUNSTATE},
+    {L"OpenRunState_Res", &TfrmMain::OpenMonitorHub, JUMP_TO_MONITORHUB_RUNSTATE_RES},
+    {L"OpenResourceCenter", &TfrmMain::OpenKnetViewer, JUMP_TO_KNET_RESOURCECENTER},
+    {L"OpenDownLoading", &TfrmMain::OpenKnetViewer, JUMP_TO_KNET_DOWNLOADING},
+    {L"OpenCurrentResource", &TfrmMain::OpenKnetViewer, JUMP_TO_KNET_CURRENTGAME},
+    {L"OpenWriteBackMonitorSet", &TfrmMain::OpenSerBasicSet, JUMP_TO_WRITEBACK_SET},
+    {L"OpenWriteBackLog", &TfrmMain::OpenMonitorHub, JUMP_TO_CLIENTLOG},
+    {L"OpenSerBasicSet", &TfrmMain::OpenSerBasicSet, kCodeFromLParam},
+    {L"OpenAbout", &TfrmMain::OpenAboutFromJump, kCodeFromLParam},
+    {L"OpenResourceMgr", &TfrmMain::OpenKnetViewer, kCodeFromLParam},
+    {L"OpenServerPanel", &TfrmMain::OpenVdSrvViewer, kCodeFromLParam},
+    {L"OpenVDiskSet", &TfrmMain::OpenVdiskSet, kCodeFromLParam},
+};
+
+void TfrmMain::OpenAboutFromJump(int) { OpenAbout(); }
 
 LRESULT TfrmMain::OnGetTurnToMSG(WPARAM wp, LPARAM lp) {
   // A command from another thread or process carries a wParam that is no block of ours.
@@ -464,48 +512,14 @@ LRESULT TfrmMain::OnGetTurnToMSG(WPARAM wp, LPARAM lp) {
   } catch (...) {
     text.clear();
   }
-  const int code = static_cast<int>(lp);
-  struct Row {
-    const wchar_t* command;
-    std::function<void()> action;
-  };
-  const Row table[] = {
-      {L"OpenUrlFilter", [&] { OpenSafeCenter(3100); }},
-      {L"OpenArpBd", [&] { OpenSafeCenter(3200); }},
-      {L"OpenPortFilter", [&] { OpenSafeCenter(3400); }},
-      {L"OpenSpeedLimit", [&] { OpenSafeCenter(3300); }},
-      {L"DangerousWindow", [&] { OpenSafeCenter(3500); }},
-      {L"DangerousProcess", [&] { OpenSafeCenter(3600); }},
-      {L"OpenDirveFireWall", [&] { OpenSafeCenter(3900); }},
-      {L"OpenClientMgr", [&] { OpenClientMgr(code); }},
-      {L"OpenTemputerLog", [&] { OpenMonitorHub(2410); }},
-      {L"OpenHardWareLog", [&] { OpenMonitorHub(2420); }},
-      {L"OpenDangerousWindowLog", [&] { OpenMonitorHub(2430); }},
-      {L"OpenDangerousProcessLog", [&] { OpenMonitorHub(2440); }},
-      {L"OpenSecurityLogPanel", [&] { OpenMonitorHub(2500); }},
-      {L"OpenArpBdLog", [&] { OpenMonitorHub(2450); }},
-      {L"OpenDirveFireWallLog", [&] { OpenMonitorHub(2460); }},
-      {L"OpenRunState", [&] { OpenMonitorHub(2600); }},
-      {L"OpenRunState_Res", [&] { OpenMonitorHub(2610); }},
-      {L"OpenResourceCenter", [&] { OpenKnetViewer(1014); }},
-      {L"OpenDownLoading", [&] { OpenKnetViewer(1012); }},
-      {L"OpenCurrentResource", [&] { OpenKnetViewer(1013); }},
-      {L"OpenWriteBackMonitorSet", [&] { OpenSerBasicSet(63000); }},
-      {L"OpenWriteBackLog", [&] { OpenMonitorHub(2500); }},
-      {L"OpenSerBasicSet", [&] { OpenSerBasicSet(code); }},
-      {L"OpenAbout", [&] { OpenAbout(); }},
-      {L"OpenResourceMgr", [&] { OpenKnetViewer(code); }},
-      {L"OpenServerPanel", [&] { OpenVdSrvViewer(code); }},
-      {L"OpenVDiskSet", [&] { OpenVdiskSet(code); }},
-  };
   // The block is ours from here on, whatever the action does.
   struct FreeBlock {
     HLOCAL b;
     ~FreeBlock() { LocalFree(b); }
   } freeBlock{block};
-  for (const Row& row : table) {
+  for (const JumpRow& row : kJumpTable) {
     if (base::SameText(text, row.command)) {
-      row.action();
+      (this->*row.open)(row.code == kCodeFromLParam ? static_cast<int>(lp) : row.code);
       break;
     }
   }

@@ -15,6 +15,7 @@
 #include "ui/Menu.h"
 #include "ui/Panel.h"
 #include "ui/TabControl.h"
+#include "ButtonHint.h"
 #include "KeepAlive.h"
 #include "UsageReport.h"
 #include "untRibbonDM.h"
@@ -39,6 +40,9 @@ class TfrmMain : public ui::Form {
   // the keep-alive registration and the usage report (tests of the window leave them off).
   bool startNotifyServer = true;
   bool startBackgroundTimers = true;
+  // File names of the libraries that show a modal dialog; none in this console (tests register
+  // stand-ins).
+  std::vector<std::wstring> modalLibraries;
 
   void OpenFrame(int index, int param);
   void OpenMonitorHub(int param);
@@ -61,6 +65,7 @@ class TfrmMain : public ui::Form {
   ui::TabControl& PgMain() noexcept { return PgMain_; }
   TImageButton& BtnMonitorHub() noexcept { return BtnMonitorHub_; }
   TImageButton& BtnResMgr() noexcept { return BtnResMgr_; }
+  const TControlHint& BtnMonitorHubHint() const noexcept { return BtnMonitorHubHint_; }
   bool Maximized() const;
   const std::wstring& CaptionText() const noexcept { return captionText_; }
 
@@ -78,6 +83,16 @@ class TfrmMain : public ui::Form {
   // Frees the button list and the plug-in module once, whichever of close and destroy is first.
   void FreeButtonsAndPlugins() noexcept;
   LRESULT OnGetTurnToMSG(WPARAM wp, LPARAM lp);
+  // "OpenAbout" as a row of the jump table, whose actions all take a page code.
+  void OpenAboutFromJump(int);
+
+  struct JumpRow {
+    const wchar_t* command;
+    void (TfrmMain::*open)(int);
+    int code;
+  };
+  static constexpr int kCodeFromLParam = -1;
+  static const JumpRow kJumpTable[];
   void OnWakeConsole();
   void DoResizeTableSheet(int sheetIndex);
   void HighlightButton(TImageButton& button);
@@ -85,6 +100,7 @@ class TfrmMain : public ui::Form {
   void ResetAllButtons();
   bool EditAllowed();
   void OpenByCaption(const wchar_t* caption, int param);
+  void OpenModal(const wchar_t* caption, int param);
   void ReadProduectVersion();
   void DragWindow(ui::MouseEvent& e);
 
@@ -99,6 +115,7 @@ class TfrmMain : public ui::Form {
   ui::Panel pnlRibbons_;
   TImageButton BtnMonitorHub_;
   TImageButton BtnResMgr_;
+  TControlHint BtnMonitorHubHint_;
   ui::Panel RzPanelMain_;
   ui::TabControl PgMain_;
   ui::Timer tmrstart_;

@@ -36,20 +36,18 @@ int TStringListEx::IndexOf(std::wstring_view s) const {
   return -1;
 }
 
-std::unique_ptr<TListObject> TStringListEx::TakeObject(int index) {
-  CheckIndex(index);
-  return std::move(items_[static_cast<size_t>(index)].object);
-}
-
-// The handler may take the object; what it leaves is freed, so nothing leaks. A failing handler
-// must not keep the item in the list.
+// The item's reference is cleared before the handler runs, so the list never frees an object it
+// has handed over. A failing handler must not keep the item in the list.
 void TStringListEx::Delete(int index) {
   CheckIndex(index);
-  try {
-    if (OnFreeNotify) OnFreeNotify(*this, index);
-  } catch (const std::exception& e) {
-    Trace(L"TStringListEx.Delete: %s", base::ExceptionMessage(e));
-  } catch (...) {
+  std::unique_ptr<TListObject> object = std::move(items_[static_cast<size_t>(index)].object);
+  if (OnFreeNotify) {
+    try {
+      OnFreeNotify(*this, index, std::move(object));
+    } catch (const std::exception& e) {
+      Trace(L"TStringListEx.Delete: %s", base::ExceptionMessage(e));
+    } catch (...) {
+    }
   }
   if (index < Count()) items_.erase(items_.begin() + index);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A string list that owns the objects attached to its items: deleting an item frees its object,
-// unless OnFreeNotify takes it first; Remove and RemoveAll hand the objects to the caller.
+// or, when OnFreeNotify is assigned, hands it to that handler instead; Remove and RemoveAll hand
+// the objects to the caller.
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +28,7 @@ class TStringListEx {
   int Add(std::wstring_view s) { return AddObject(s, nullptr); }
   int IndexOf(std::wstring_view s) const;
 
-  // Frees the item's object (or calls OnFreeNotify instead), then removes the item.
+  // Frees the item's object (or hands it to OnFreeNotify instead), then removes the item.
   void Delete(int index);
   // Deletes every item, last first.
   void Clear();
@@ -35,10 +36,9 @@ class TStringListEx {
   std::unique_ptr<TListObject> Remove(int index);
   std::vector<std::unique_ptr<TListObject>> RemoveAll();
 
-  // Called before an item's object would be freed: the handler may take it with TakeObject;
-  // whatever it leaves is freed.
-  std::function<void(TStringListEx& list, int index)> OnFreeNotify;
-  std::unique_ptr<TListObject> TakeObject(int index);
+  // Called instead of freeing an item's object: the handler receives the object (null when the
+  // item has none) while the item is still in the list, and decides what becomes of it.
+  std::function<void(TStringListEx& list, int index, std::unique_ptr<TListObject> object)> OnFreeNotify;
 
  private:
   struct Item {

@@ -38,7 +38,8 @@ class TSingleServer : public std::enable_shared_from_this<TSingleServer> {
       : FHandler(std::move(observers)),
         FProcessor(FHandler),
         FServerSocket(kNotifyPort),
-        FServer(FProcessor, FServerSocket, thrift::TSimpleServer::Options{{}, kNotifyReceiveTimeoutMs}) {}
+        FServer(FProcessor, FServerSocket,
+                thrift::TSimpleServer::Options{{}, kNotifyReceiveTimeoutMs, kNotifyConnectionLimitMs}) {}
 
   void Start() {
     std::thread([self = shared_from_this()] { self->SvrStart(); }).detach();

@@ -13,6 +13,9 @@ constexpr std::uint16_t kNotifyPort = 9735;
 // Each request must arrive whole within this time, so an idle or stalled client cannot hold the
 // one-connection-at-a-time server for ever.
 constexpr int kNotifyReceiveTimeoutMs = 10000;
+// The total time one connection is served: a client that keeps sending valid requests is closed
+// after it, so that the next client gets its turn.
+constexpr int kNotifyConnectionLimitMs = 60000;
 
 using TObserveEvent = std::function<void(const std::wstring& text)>;
 

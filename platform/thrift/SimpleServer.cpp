@@ -1,5 +1,8 @@
 #include "SimpleServer.h"
 
+#include <chrono>
+#include <optional>
+
 #include "BinaryProtocol.h"
 
 namespace thrift {
@@ -24,13 +27,24 @@ void TSimpleServer::Serve() {
 }
 
 void TSimpleServer::ServeConnection(base::UniqueSocket client) {
+  using std::chrono::milliseconds;
   TSocket transport(std::move(client), &stop_);
   TBinaryProtocol in(transport, options_.config);
   TBinaryProtocol out(transport, options_.config);
+  std::optional<TSocket::Clock::time_point> end;
+  if (options_.connectionLimitMs > 0) end = TSocket::Clock::now() + milliseconds(options_.connectionLimitMs);
   try {
     for (;;) {
-      if (options_.receiveTimeoutMs > 0)
-        transport.SetReadDeadline(TSocket::Clock::now() + std::chrono::milliseconds(options_.receiveTimeoutMs));
+      std::optional<TSocket::Clock::time_point> deadline = end;
+      if (options_.receiveTimeoutMs > 0) {
+        const auto next = TSocket::Clock::now() + milliseconds(options_.receiveTimeoutMs);
+        if (!deadline || next < *deadline) deadline = next;
+      }
+      if (end && TSocket::Clock::now() >= *end) {
+        Log("connection closed: its serving time is used up");
+        break;
+      }
+      transport.SetReadDeadline(deadline);
       if (!transport.Peek()) break;  // the peer closed between two requests
       if (!processor_.Process(in, out)) break;
     }

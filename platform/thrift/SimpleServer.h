@@ -18,6 +18,10 @@ class TSimpleServer {
     // Time a connection has to deliver each whole request, counted from when the server starts
     // waiting for it; 0 waits without limit.
     int receiveTimeoutMs = 0;
+    // Total time one connection is served, counted from its acceptance; 0 serves without limit.
+    // Only one connection is served at a time, so without it a client that keeps sending could
+    // keep every other client out for ever.
+    int connectionLimitMs = 0;
   };
 
   TSimpleServer(TProcessor& processor, TServerSocket& serverSocket, Options options);

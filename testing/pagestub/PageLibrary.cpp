@@ -1,8 +1,9 @@
 // A stand-in page library of the console: the exports a page offers, each call appended to a
 // record file (the environment variable KS_STANDIN_RECORD names it) so that tests can check the
-// host's order of calls and arguments. Built as the minimal page (caption from a file beside the
-// library, default "资源管理") and as the monitor-centre host MonitorHub ("监控中心"), which
-// hosts the child monitor pages found beside it (monitorhub/HubHost.cpp).
+// host's order of calls and arguments. Built as a modal library (ModalStub), as the minimal page
+// (caption from a file beside the library, default "资源管理") and as the monitor-centre host
+// MonitorHub ("监控中心"), which hosts the child monitor pages found beside it
+// (monitorhub/HubHost.cpp).
 #include <windows.h>
 
 #include <cstdio>
@@ -195,6 +196,16 @@ int WINAPI GetCaptionA(char* buffer, int size) {
   if (n < size) buffer[n] = 0;
   return n;
 }
+
+// The exports of a library that shows a modal dialog (built as ModalStub): the dialog answers
+// at once with the result 1.
+int WINAPI ShowModel(HWND parent, int param, int* modalResult) {
+  Record(L"ShowModel " + Num(parent) + L" " + Num(param));
+  if (modalResult) *modalResult = 1;
+  return 0;
+}
+
+void WINAPI Hide() { Record(L"Hide"); }
 
 void WINAPI CallBackProc(const wchar_t* text) {
   Record(std::wstring(L"CallBackProc ") + (text ? text : L""));

@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+#include <exdisp.h>
+
+#include "LogCapture.h"
+
 #include "StandinControl.h"
 #include "TestSupport.h"
 #include "ServiceMethods.h"
@@ -49,6 +53,48 @@ class AboutWindowTest : public ::testing::Test {
   TAboutBox box;
   std::vector<std::wstring> urls;
 };
+
+// Placed first: the failure is logged once per process.
+TEST_F(AboutWindowTest, WithoutTheBrowserControlThePageAreaStaysBlankAndTheFailureIsLoggedOnce) {
+  notify_test::LogCapture log("about_browser");
+  struct Call {
+    CLSID clsid;
+    DWORD context;
+    IID iid;
+  };
+  std::vector<Call> calls;
+  const TComCreator unavailable = [&](REFCLSID clsid, DWORD context, REFIID iid, void** object) {
+    calls.push_back({clsid, context, iid});
+    *object = nullptr;
+    return REGDB_E_CLASSNOTREG;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TAboutBox blank;
+    blank.createBrowserControl = unavailable;
+    blank.Create(nullptr, nullptr, kInfo, kSettings);
+    blank.Show();
+    // One attempt per "ggdata" item, each failing, then no more.
+    ASSERT_TRUE(PumpUntil([&] { return blank.cul >= 3 && !blank.tmr1.Enabled(); }, 10000));
+    const ui::Picture shot = ui::Picture::CaptureWindow(blank.Handle());
+    RECT client{};
+    GetClientRect(blank.Handle(), &client);
+    POINT centre{client.right / 2, 80 + (client.bottom - 41 - 80) / 2};
+    ClientToScreen(blank.Handle(), &centre);
+    const RECT frame = blank.Bounds();
+    EXPECT_EQ(shot.Pixel(centre.x - frame.left, centre.y - frame.top), RGB(255, 255, 255));
+  }
+  ASSERT_EQ(calls.size(), 2u);
+  for (const Call& c : calls) {
+    EXPECT_TRUE(IsEqualCLSID(c.clsid, CLSID_WebBrowser));
+    EXPECT_EQ(c.context, static_cast<DWORD>(CLSCTX_INPROC_SERVER));
+    EXPECT_TRUE(IsEqualIID(c.iid, IID_IOleObject));
+  }
+  const std::string file = log.File();
+  const std::string line = "the web-browser control cannot be created";
+  ASSERT_NE(file.find(line), std::string::npos);
+  EXPECT_EQ(file.find(line), file.rfind(line)) << "logged more than once";
+}
 
 TEST_F(AboutWindowTest, ShowsTheCafeTexts) {
   Open(kInfo, false);

@@ -18,6 +18,8 @@
 #include "ui/Application.h"
 #include "untMain.h"
 
+#include <commctrl.h>
+
 using console_test::CallRecord;
 using console_test::PluginFolder;
 using Calls = std::vector<std::wstring>;
@@ -394,6 +396,50 @@ TEST_F(HostTest, ClosingReleasesEveryLoadedLibraryOnce) {
     while (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
   }
+}
+
+TEST_F(HostTest, ModalOpenersShowARegisteredModalLibraryWhichUnloadingOnlyForgets) {
+  PluginFolder folder({{L"MonitorHub.dll", kHub}, {L"ModalStub.dll", L"SafeCenter.dll"}});
+  folder.SetCaption(L"SafeCenter.dll", L"安全中心");
+  Console c(folder);
+  c.form->modalLibraries = {L"SafeCenter.dll", L"Absent.dll"};
+  c.Start();
+  ASSERT_EQ(c.form->RibbonDM()->ModalCount(), 1);
+  const struct {
+    const wchar_t* command;
+    int lParam;
+    int editChecks;
+    const wchar_t* shown;  // the ShowModel call, or null
+  } rows[] = {
+      {L"OpenArpBd", 5, 1, L"3200"},
+      {L"DangerousProcess", 5, 1, L"3600"},
+      {L"OpenVDiskSet", 5, 1, nullptr},      // no library captioned "虚拟盘设置"
+      {L"OpenSerBasicSet", 61000, 0, nullptr},  // nor "基本设置"
+  };
+  const std::wstring owner = std::to_wstring(reinterpret_cast<INT_PTR>(c.form->Handle()));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << base::WideToUtf8(row.command));
+    record.Clear();
+    const int checks = c.editChecks;
+    EXPECT_EQ(c.Jump(row.command, row.lParam), 1);
+    EXPECT_EQ(c.editChecks - checks, row.editChecks);
+    const Calls shown = record.Calls(L"SafeCenter.dll", L"ShowModel");
+    EXPECT_EQ(shown, row.shown ? Calls{L"ShowModel " + owner + L" " + row.shown} : Calls{});
+  }
+  const std::wstring path = folder.Path() + L"\\SafeCenter.dll";
+  record.Clear();
+  c.form.reset();
+  EXPECT_TRUE(record.Calls(L"SafeCenter.dll").empty()) << "a modal library is forgotten, not released";
+  EXPECT_NE(GetModuleHandleW(path.c_str()), nullptr);
+}
+
+TEST_F(HostTest, MonitorCentreButtonHasItsHint) {
+  PluginFolder folder({{L"MonitorHub.dll", kHub}});
+  Console c(folder);
+  const TControlHint& hint = c.form->BtnMonitorHubHint();
+  ASSERT_TRUE(IsWindow(hint.Handle()));
+  EXPECT_EQ(hint.Text(), L"监控中心");
+  EXPECT_EQ(SendMessageW(hint.Handle(), TTM_GETTOOLCOUNT, 0, 0), 1);
 }
 
 TEST_F(HostTest, MaximiseFillsTheWorkAreaAndRestoreGoesBackToTheDesignSize) {

@@ -68,23 +68,35 @@ TEST(StringListEx, DeleteFreesRemoveHandsTheObjectBack) {
   EXPECT_EQ(alive, 0);  // destruction clears
 }
 
-TEST(StringListEx, FreeNotifyMayTakeTheObjectAndAFailingHandlerStillRemovesTheItem) {
+TEST(StringListEx, FreeNotifyIsCalledInsteadOfFreeingAndAFailingHandlerStillRemovesTheItem) {
   int alive = 0;
-  TStringListEx list;
-  std::vector<std::unique_ptr<TListObject>> taken;
-  list.OnFreeNotify = [&](TStringListEx& l, int index) {
-    if (l[index] == L"bad") throw std::runtime_error("handler failed");
-    if (l[index] == L"take") taken.push_back(l.TakeObject(index));
-  };
-  list.AddObject(L"take", std::make_unique<Tracked>(&alive));
-  list.AddObject(L"leave", std::make_unique<Tracked>(&alive));
-  list.AddObject(L"bad", std::make_unique<Tracked>(&alive));
-  list.Clear();
-  EXPECT_EQ(list.Count(), 0);
-  EXPECT_EQ(taken.size(), 1u);
-  EXPECT_EQ(alive, 1);  // only the taken one lives on
-  auto all = list.RemoveAll();
-  EXPECT_TRUE(all.empty());
+  std::vector<std::unique_ptr<TListObject>> pool;  // where the handler keeps what it is given
+  std::vector<std::wstring> seen;
+  {
+    TStringListEx list;
+    list.OnFreeNotify = [&](TStringListEx& l, int index, std::unique_ptr<TListObject> object) {
+      seen.push_back(l[index]);
+      if (l[index] == L"bad") {
+        pool.push_back(std::move(object));
+        throw std::runtime_error("handler failed");
+      }
+      if (object) pool.push_back(std::move(object));
+    };
+    list.AddObject(L"a", std::make_unique<Tracked>(&alive));
+    list.Add(L"none");
+    list.AddObject(L"bad", std::make_unique<Tracked>(&alive));
+    list.AddObject(L"d", std::make_unique<Tracked>(&alive));
+    list.Delete(0);
+    EXPECT_EQ(alive, 3) << "Delete freed an object the handler took";
+    EXPECT_EQ(list.Count(), 3);
+    list.Clear();  // last first
+    EXPECT_EQ(list.Count(), 0);
+  }
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"a", L"d", L"bad", L"none"}));
+  EXPECT_EQ(alive, 3);
+  EXPECT_EQ(pool.size(), 3u);
+  pool.clear();
+  EXPECT_EQ(alive, 0);
 }
 
 TEST(WindowsVersion, RealNumbersAreAskedForOnlyBehindTheCappedAnswer) {

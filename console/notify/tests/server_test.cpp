@@ -207,6 +207,26 @@ TEST_F(RunningServiceTest, IdleClientIsCutAtTheReceiveTimeOutAndTheNextOneIsServ
   EXPECT_GE(idle["elapsed_ms"].get<int>(), kNotifyReceiveTimeoutMs - 500);
 }
 
+TEST_F(RunningServiceTest, AClientThatKeepsSendingIsClosedAfterTheConnectionLimitAndTheNextOneIsServed) {
+  // Valid requests every 2 s for 90 s on one connection: each arrives well within the receive
+  // time-out, so only the bound on the whole connection can let the next client in.
+  const json job = ThriftPeer::Send({{"cmd", "call"}, {"port", kNotifyPort}, {"name", "Notify"}, {"mtype", "oneway"},
+                                     {"args", NotifyArgs(61, L"busy")}, {"repeat", 45}, {"interval_ms", 2000},
+                                     {"until_closed", true}, {"background", true}});
+  ASSERT_TRUE(gInbox.WaitFor(L"NotifyID=61,busy").size() == 1);
+  const auto waitingSince = std::chrono::steady_clock::now();
+  SendNotify(62, L"next");  // queued behind the busy connection
+  const auto got = gInbox.WaitFor(L"NotifyID=62,next", std::chrono::milliseconds(kNotifyConnectionLimitMs + 20000));
+  const auto waited = std::chrono::steady_clock::now() - waitingSince;
+  EXPECT_EQ(got.back(), L"NotifyID=62,next");
+  EXPECT_LT(waited, std::chrono::milliseconds(kNotifyConnectionLimitMs + 5000));
+  EXPECT_GT(got.size(), 20u) << "the busy client was served until the limit";
+  const json busy = ThriftPeer::Send({{"cmd", "result"}, {"job", job["job"]}});
+  EXPECT_TRUE(busy["closed"]);
+  EXPECT_GE(busy["elapsed_ms"].get<int>(), kNotifyConnectionLimitMs - 2500);
+  EXPECT_LT(busy["elapsed_ms"].get<int>(), kNotifyConnectionLimitMs + 5000);
+}
+
 TEST_F(ServiceTest, StopWithoutClientsFreesThePortAndAnotherStartServesAgain) {
   StartServing();
   TNotifyServer::Stop();

@@ -13,9 +13,12 @@ Typed values: {"t":"bool"|"byte"|"i16"|"i32"|"i64"|"double","v":...}, {"t":"stri
   {"cmd":"encode","value":V}                 -> {"hex":...} the binary protocol's bytes of V
   {"cmd":"decode","type":t,"hex":...}        -> {"value":V}
   {"cmd":"call","port":p,"name":...,"mtype":"call"|"oneway"|"reply"|"exception","seqid":n,
-   "args":[{"id":n,"v":V}...],"strict":true,"reply":false,"repeat":1,"interval_ms":0}
+   "args":[{"id":n,"v":V}...],"strict":true,"reply":false,"repeat":1,"interval_ms":0,
+   "until_closed":false,"background":false}
       sends the message (repeat times on one connection); with reply=true reads one answer:
       -> {"reply":{"name","mtype","seqid","exception":{"type","message"}|"fields":[...]}}
+      with until_closed=true a connection closed by the server ends the sending without error:
+      -> {"sent":n,"closed":bool,"elapsed_ms":n}; with background=true -> {"job":n}
   {"cmd":"raw","port":p,"hex":...,"repeat":1,"timeout_ms":n,"close_after_send":false,
    "discard":false,"background":false}
       sends the raw bytes (repeat times), then waits for the server to close the connection:
@@ -153,14 +156,25 @@ def call(req):
     trans = TTransport.TBufferedTransport(sock)
     proto = TBinaryProtocol.TBinaryProtocol(trans, strictWrite=req.get("strict", True))
     trans.open()
+    start = time.monotonic()
     try:
         for i in range(req.get("repeat", 1)):
             if i and req.get("interval_ms"):
                 time.sleep(req["interval_ms"] / 1000.0)
-            proto.writeMessageBegin(req["name"], MTYPES[req.get("mtype", "call")], req.get("seqid", 0))
-            write_fields(proto, req.get("args", []))
-            proto.writeMessageEnd()
-            trans.flush()
+            try:
+                proto.writeMessageBegin(req["name"], MTYPES[req.get("mtype", "call")], req.get("seqid", 0))
+                write_fields(proto, req.get("args", []))
+                proto.writeMessageEnd()
+                trans.flush()
+                if req.get("until_closed") and server_closed(sock.handle):
+                    raise TTransport.TTransportException(TTransport.TTransportException.END_OF_FILE)
+            except (TTransport.TTransportException, OSError):
+                if not req.get("until_closed"):
+                    raise
+                return {"sent": i, "closed": True, "elapsed_ms": int((time.monotonic() - start) * 1000)}
+        if req.get("until_closed"):
+            return {"sent": req.get("repeat", 1), "closed": False,
+                    "elapsed_ms": int((time.monotonic() - start) * 1000)}
         if not req.get("reply"):
             return {}
         name, mtype, seqid = proto.readMessageBegin()
@@ -175,6 +189,20 @@ def call(req):
         return {"reply": reply}
     finally:
         trans.close()
+
+
+def server_closed(s):
+    """True once the server has closed the connection (a oneway call gets no answer to read)."""
+    timeout = s.gettimeout()
+    s.setblocking(False)
+    try:
+        return s.recv(1, socket.MSG_PEEK) == b""
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+    finally:
+        s.settimeout(timeout)
 
 
 def raw(req):
@@ -261,6 +289,8 @@ def handle(req):
     if cmd == "decode":
         return answer(decode, req["type"], req["hex"])
     if cmd == "call":
+        if req.get("background"):
+            return JOBS.start(call, req)
         return answer(call, req)
     if cmd == "raw":
         if req.get("background"):
