@@ -176,6 +176,15 @@ TEST_F(WrapperLockTest, TwoThreadsNeverHaveTwoCommandsInFlight) {
   EXPECT_GE(WaitedMs(View()), 100);
 }
 
+// A module that does not register the lock (every deliverable but the pages) logs no such lines.
+TEST_F(CommandLockTest, WithoutRegistrationWrappersWriteNoCommandLines) {
+  StandinControl::Reset();
+  TServiceMethodsModule smm;
+  smm.SetServerIP(testing_suite::kStandinHost);
+  EXPECT_NE(smm.ServerUnixTime(), 0);
+  EXPECT_EQ(ViewCount(L"[DataSnap]"), 0);
+}
+
 // A failed call closes the connection; the thread that waited meanwhile reconnects instead of
 // running into the closed connection.
 TEST_F(WrapperLockTest, AFailureOnOneThreadDoesNotFailTheWaitingOne) {
