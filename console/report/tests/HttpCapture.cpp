@@ -4,26 +4,36 @@
 
 #include <stdexcept>
 
-HttpCapture::HttpCapture(const char* host, unsigned short port, std::string response) : response_(std::move(response)) {
+LoopbackListener::LoopbackListener(const char* host, unsigned short port) {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
-  listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   BOOL reuse = TRUE;
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+  setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   inet_pton(AF_INET, host, &addr.sin_addr);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 4) != 0)
-    throw std::runtime_error("HttpCapture: cannot listen");
+  if (bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(socket_, 4) != 0) {
+    closesocket(socket_);
+    WSACleanup();
+    throw std::runtime_error("LoopbackListener: cannot listen");
+  }
+}
+
+LoopbackListener::~LoopbackListener() {
+  closesocket(socket_);
+  WSACleanup();
+}
+
+HttpCapture::HttpCapture(const char* host, unsigned short port, std::string response)
+    : listener_(host, port), response_(std::move(response)) {
   thread_ = std::thread([this] { Serve(); });
 }
 
 HttpCapture::~HttpCapture() {
   stop_ = true;
-  closesocket(listener_);
   thread_.join();
-  WSACleanup();
 }
 
 std::vector<std::string> HttpCapture::Requests() {
@@ -35,10 +45,10 @@ void HttpCapture::Serve() {
   while (!stop_) {
     fd_set set;
     FD_ZERO(&set);
-    FD_SET(listener_, &set);
+    FD_SET(listener_.Socket(), &set);
     timeval tv{0, 100000};
     if (select(0, &set, nullptr, nullptr, &tv) <= 0) continue;
-    SOCKET s = accept(listener_, nullptr, nullptr);
+    SOCKET s = accept(listener_.Socket(), nullptr, nullptr);
     if (s == INVALID_SOCKET) continue;
     DWORD timeout = 5000;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);

@@ -9,6 +9,20 @@
 #include <thread>
 #include <vector>
 
+// A listening TCP socket on a loopback address; accepts nothing by itself, so on its own it is a
+// server that takes connections and never answers.
+class LoopbackListener {
+ public:
+  LoopbackListener(const char* host, unsigned short port);
+  ~LoopbackListener();
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  SOCKET Socket() const { return socket_; }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+};
+
 class HttpCapture {
  public:
   HttpCapture(const char* host, unsigned short port, std::string response);
@@ -18,7 +32,7 @@ class HttpCapture {
 
  private:
   void Serve();
-  SOCKET listener_ = INVALID_SOCKET;
+  LoopbackListener listener_;
   std::string response_;
   std::mutex mutex_;
   std::vector<std::string> requests_;

@@ -166,33 +166,8 @@ TEST_F(ReportStandinTest, ClosingWaitsABoundedTimeForARoundThatHangs) {
   Sleep(200);  // the round ends on its own, with its own copy of what it uses
 }
 
-// A report server that takes the connection and never answers.
-class SilentReportServer {
- public:
-  SilentReportServer() {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    BOOL reuse = TRUE;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(kReportServerPort);
-    inet_pton(AF_INET, kReportHost, &addr.sin_addr);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 4) != 0)
-      throw std::runtime_error("SilentReportServer: cannot listen");
-  }
-  ~SilentReportServer() {
-    closesocket(listener_);
-    WSACleanup();
-  }
-
- private:
-  SOCKET listener_ = INVALID_SOCKET;
-};
-
 TEST_F(ReportStandinTest, ASilentReportServerEndsTheRequestWithinItsTimeOut) {
-  SilentReportServer server;
+  LoopbackListener server(kReportHost, kReportServerPort);  // takes the connection, never answers
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(SendDataByCutomGID(L"1", L"kv_reshelper", L"first_run=0&event=2&dt=1&t=1"));
   EXPECT_LT(std::chrono::steady_clock::now() - start,
@@ -218,7 +193,7 @@ TEST_F(ReportStandinTest, TheReportNeverHoldsTheWindowThread) {
     EXPECT_EQ(capture.Requests().size(), 1u);
   }
 
-  SilentReportServer silent;
+  LoopbackListener silent(kReportHost, kReportServerPort);  // takes the connection, never answers
   base::SetTerminatedQuery([] { return true; });
   const auto start = std::chrono::steady_clock::now();
   report.TickAtClose();
