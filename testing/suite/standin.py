@@ -21,7 +21,9 @@ Control protocol: one JSON object per line, one JSON answer per line.
       "udp:19701" the operation-log answer (gameres_peers.py)
   Reply values: {"$arg":name}, {"$text":s}, {"$hex":h}, {"$bytes":{"size":n}}, {"$repeat":s,"count":n},
   {"$if_arg":name,"equals":v,"then":x,"else":y} (x when the argument equals v, else y),
-  {"$peer":name} (the temperature page's answers, temperature_peers.py)
+  {"$peer":"module:name"} (answer(name, args) of <module>_peers.py beside this file, loaded on
+  first use; a plain name is the temperature page's, temperature_peers.py); every loaded peers
+  module's reset() runs on a reset
   {"cmd":"filters","service":"main","filters":null|"zlib"|"PC1"}
   {"cmd":"service","service":"main","up":false|true}
                                        stops a service (its port refuses, open connections
@@ -32,6 +34,7 @@ Control protocol: one JSON object per line, one JSON answer per line.
   {"cmd":"stop"}
 """
 import argparse
+import importlib
 import json
 import math
 import os
@@ -100,6 +103,19 @@ def param_list(m):
     return out
 
 
+_PEERS = {"temperature": temperature_peers, "gameres": gameres_peers}
+
+
+def peers_module(name):
+    """The answers module <name>_peers.py; names are plain identifiers, so fixtures reach only
+    modules beside this file."""
+    if name not in _PEERS:
+        if not name.isidentifier():
+            raise ValueError("bad peers module name %r" % name)
+        _PEERS[name] = importlib.import_module(name + "_peers")
+    return _PEERS[name]
+
+
 def materialise(spec, args):
     """Turns a reply value of a fixture into a Python value."""
     if isinstance(spec, dict):
@@ -115,7 +131,8 @@ def materialise(spec, args):
         if "$repeat" in spec:
             return spec["$repeat"] * spec["count"]
         if "$peer" in spec:
-            return temperature_peers.answer(spec["$peer"], args)
+            module, _, name = spec["$peer"].rpartition(":")
+            return peers_module(module or "temperature").answer(name, args)
         if "$if_arg" in spec:
             chosen = spec["then"] if args.get(spec["$if_arg"]) == spec["equals"] else spec["else"]
             return materialise(chosen, args)
@@ -508,7 +525,9 @@ class StandIn:
             with st.lock:
                 st.record, st.scripts, st.filters = [], {}, {}
             st.load()
-            temperature_peers.reset()
+            for module in list(_PEERS.values()):
+                if hasattr(module, "reset"):
+                    module.reset()
             for service in self.addresses:
                 self.set_service(service, True)
             return {"ok": True}
