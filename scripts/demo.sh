@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The demo: sets up what is missing, builds, starts the suite stand-in with a small demo cafe and
 # ServerConsole against it. On a display the operator logs in with the password printed below;
-# without one the script logs in by itself and writes screenshots of the login dialog and the
-# main window. Everything started here is stopped at the end.
+# without one the script logs in by itself and writes screenshots of the login dialog, the
+# main window and the resource page. Everything started here is stopped at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
@@ -17,14 +17,15 @@ interactive=0
 [ -n "${DISPLAY:-}" ] && interactive=1
 
 # The console's folder: the program, the monitor-centre host stand-in with the monitor pages
-# beside it, and the resource page once it is built. Its settings file offers the demo server at
+# beside it, and the resource page. Its settings file offers the demo server at
 # the login.
 demo="$BUILD_DIR/demo"
 shots="$demo/screenshots"
 rm -rf "$demo/console"
 mkdir -p "$demo/console/Config" "$shots"
 cp "$BUILD_DIR/bin/ServerConsole.exe" "$BUILD_DIR/bin/standins/MonitorHub.dll" "$demo/console/"
-[ -f "$BUILD_DIR/bin/GameResPanel.dll" ] && cp "$BUILD_DIR/bin/GameResPanel.dll" "$demo/console/"
+# The resource page imports DiskToolHelper.dll, so the two go together.
+cp "$BUILD_DIR/bin/GameResPanel.dll" "$BUILD_DIR/bin/DiskToolHelper.dll" "$demo/console/"
 for page in HomePanel HomePanelClassic TemperaturePanel HardwarePanel LanSpeedPanel SecurityLogPanel; do
   cp "$BUILD_DIR/bin/$page.dll" "$demo/console/"
 done
@@ -96,6 +97,8 @@ screenshot "$shots/login.png"
 driver login "$password" || { echo "demo: could not log in" >&2; exit 1; }
 driver wait-main || { echo "demo: the main window did not show the monitor centre" >&2; exit 1; }
 screenshot "$shots/main.png"
+driver open-resources || { echo "demo: the resource page did not show its lists" >&2; exit 1; }
+screenshot "$shots/resources.png"
 driver close
 for _ in $(seq 300); do kill -0 "$console_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$console_pid" 2>/dev/null; then

@@ -3,9 +3,11 @@
 //   ConsoleDriver wait-login            waits for the login dialog
 //   ConsoleDriver login <password>      fills in the password and presses "确定"
 //   ConsoleDriver wait-main             waits for the main window with its first page shown
+//   ConsoleDriver open-resources        opens the resource page and its cloud list, waits for rows
 //   ConsoleDriver close                 closes the main window through its system menu command
 // Each command waits at most 60 s and exits 0 on success, 1 otherwise.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
@@ -57,6 +59,73 @@ bool PageShown(HWND main) {
   return shown;
 }
 
+struct ChildSearch {
+  const wchar_t* cls;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindVisible(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<ChildSearch*>(lp);
+  wchar_t name[64] = {};
+  GetClassNameW(h, name, 64);
+  if (_wcsicmp(name, s->cls) != 0 || !IsWindowVisible(h)) return TRUE;
+  s->found = h;
+  return FALSE;
+}
+
+// The first visible child window of a class.
+HWND FindVisibleChild(HWND parent, const wchar_t* cls) {
+  ChildSearch search{cls};
+  EnumChildWindows(parent, FindVisible, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void Click(HWND h, int x, int y) {
+  PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+// A visible list with rows inside the main window.
+bool ListFilled(HWND main) {
+  HWND list = FindVisibleChild(main, L"SysListView32");
+  return list && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0;
+}
+
+// The ribbon's second button: the ribbon lies below the 24-pixel title bar, its 74-pixel buttons
+// start at x 12.
+HWND ResourceButton(HWND main) {
+  POINT pt{12 + 74 + 37, 24 + 37};
+  HWND ribbon = ChildWindowFromPointEx(main, pt, CWP_SKIPINVISIBLE);
+  if (!ribbon || ribbon == main) return nullptr;
+  MapWindowPoints(main, ribbon, &pt, 1);
+  HWND button = ChildWindowFromPointEx(ribbon, pt, CWP_SKIPINVISIBLE);
+  return button && button != ribbon ? button : nullptr;
+}
+
+// The ribbon's resource button, then the tree's fourth root ("云端资源"): tree messages that
+// carry pointers do not cross processes, so the node is found by its place (roots are three
+// item heights high and collapsed after the first load).
+int OpenResources() {
+  HWND main = WaitFor(kMainCaption, true);
+  if (!main) return 1;
+  HWND button = ResourceButton(main);
+  if (!button) return 1;
+  Click(button, 10, 10);
+  HWND tree = nullptr;
+  for (int i = 0; i < 600 && !(tree && ListFilled(main)); ++i, Sleep(100)) tree = FindVisibleChild(main, L"SysTreeView32");
+  if (!tree) return 1;
+  const int rootHeight = 3 * static_cast<int>(SendMessageW(tree, TVM_GETITEMHEIGHT, 0, 0));
+  Click(tree, 60, 3 * rootHeight + rootHeight / 2);
+  for (int i = 0; i < 600; ++i, Sleep(100)) {
+    HWND list = FindVisibleChild(main, L"SysListView32");
+    if (list && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 3) {
+      Sleep(1000);
+      return 0;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -86,6 +155,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 1;
   }
+  if (cmd == L"open-resources") return OpenResources();
   if (cmd == L"close") {
     HWND main = FindWindowW(nullptr, kMainCaption);
     if (!main) return 1;
