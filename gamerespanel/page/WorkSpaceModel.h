@@ -48,7 +48,8 @@ class TWorkSpaceModel {
   void SetTickSource(std::function<std::uint32_t()> source) { tick_ = std::move(source); }
 
   // Timers and messages.
-  void FirstLoad();     // tmrStart
+  // tmrStart. The window reads the editor list's columns from the settings afterwards.
+  void FirstLoad();
   void OnListTimer();   // tmrRefreshListView
   void OnServiceTimer();  // tmrServiceState
   void StartRefreshTimers(bool immediate);
@@ -137,8 +138,9 @@ class TWorkSpaceModel {
   void SortCloudShowData();
   void ApplyCloudColumns();
   void FitSortArrow(TPageList list);
-  void GetDownloadedGamesByCloud();
-  bool LoadLocalGameData();
+  using TLocalGames = std::map<std::wstring, std::unique_ptr<TLocalGameData>, TNameLess>;
+  void GetDownloadedGamesByCloud(TLocalGames& games);
+  bool LoadLocalGameData(const TLocalGames& games, std::vector<std::unique_ptr<TGameRec>>& records);
   bool MatchesDownloadSearch(const std::wstring& name);
   const std::wstring& SpellingsOf(const std::wstring& name);
   void WriteCategoryCounts(const std::map<std::wstring, int, TNameLess>& counts);
@@ -152,7 +154,8 @@ class TWorkSpaceModel {
   TSortState sort_;
   std::wstring searchText_;
   TPageList activeList_ = TPageList::Download;
-  int listTimerSeq_ = 0;
+  int selRoot_ = -1;   // selected tree node
+  int selChild_ = -1;
 
   std::map<std::wstring, std::unique_ptr<TCloudResData>, TNameLess> FCloudResAllData;
   std::vector<const TCloudResData*> FCloudResShowData;
@@ -204,5 +207,6 @@ class TWorkSpaceModel {
   int OldItemIndex = -1;
 };
 
-// The query text of the resource table: all rows, or the one row named (quotes doubled).
+// The query text of the resource table: all rows, or the one row named (quotes doubled); empty
+// for a name holding a NUL character, which no resource has.
 std::wstring CloudResQuery(const std::wstring& name);

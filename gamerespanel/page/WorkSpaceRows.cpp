@@ -1,0 +1,102 @@
+#include "WorkSpaceRows.h"
+
+#include <algorithm>
+
+#include "ResMetadataFiles.h"
+#include "base/Text.h"
+
+namespace {
+
+const wchar_t* const kProfilesPathUpper = L"$GAMECONFIG$\\NETBARCONFIG\\NETBARPROFILES\\";
+
+// Split at every separator; empty items are dropped.
+std::vector<std::wstring> SplitItems(std::wstring_view text, wchar_t separator) {
+  std::vector<std::wstring> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::wstring_view::npos) end = text.size();
+    if (end > start) items.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return items;
+}
+
+std::wstring Join(const std::vector<std::wstring>& items) {
+  std::wstring out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += L'|';
+    out += items[i];
+  }
+  return out;
+}
+
+// The service's marker items, not keywords: "ORVOQUITPOP", "ORVOQUITSILENCE" and "ORVO...VV".
+bool IsMarkerItem(const std::wstring& upper) {
+  if (upper.rfind(L"ORVO", 0) != 0) return false;
+  return upper == L"ORVOQUITPOP" || upper == L"ORVOQUITSILENCE" ||
+         (upper.size() >= 2 && upper.compare(upper.size() - 2, 2, L"VV") == 0);
+}
+
+std::wstring FromUtf16(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+}  // namespace
+
+std::wstring CloudResFromText(std::int32_t publishState, std::int32_t origin, std::wstring_view catalogName) {
+  if (publishState == 4 || publishState == 5) return L"本地提供*";
+  if (origin != 0) return L"本地提供";
+  if (base::SameText(catalogName, L"单机游戏") || base::SameText(catalogName, L"休闲游戏") ||
+      base::SameText(catalogName, L"常用工具"))
+    return L"网友提供";
+  return L"云端资源";
+}
+
+std::int32_t CloudResStateOf(bool downloaded, std::int32_t version, std::int32_t localVersion,
+                             std::int64_t localUpdateTime, std::int64_t reserve5) {
+  if (!downloaded) return 0;
+  return version == localVersion && localUpdateTime != 0 && reserve5 != 0 ? 1 : 2;
+}
+
+std::wstring BuildKeyword(std::wstring_view keywordList, const std::wstring& resName) {
+  std::vector<std::wstring> items;
+  for (std::wstring& item : SplitItems(base::UpperCase(keywordList), L'|'))
+    if (!IsMarkerItem(item)) items.push_back(std::move(item));
+  const auto less = [](const std::wstring& a, const std::wstring& b) { return base::CompareText(a, b) < 0; };
+  std::sort(items.begin(), items.end(), less);
+  items.erase(std::unique(items.begin(), items.end(),
+                          [](const std::wstring& a, const std::wstring& b) { return base::SameText(a, b); }),
+              items.end());
+  if (!resName.empty()) {
+    const auto at = std::lower_bound(items.begin(), items.end(), resName, less);
+    if (at == items.end() || !base::SameText(*at, resName)) items.insert(at, resName);
+  }
+  return Join(items);
+}
+
+bool IsProfileExcludeItem(std::wstring_view item) {
+  return base::UpperCase(item).find(kProfilesPathUpper) != std::wstring::npos;
+}
+
+std::wstring ExcludeTextOfFile(std::string_view bytes) {
+  const auto patterns = resmeta::DecodeExcludeFilters(bytes);
+  if (!patterns) return {};
+  std::vector<std::wstring> items;
+  for (const std::u16string& p : *patterns) {
+    std::wstring item = FromUtf16(p);
+    if (!IsProfileExcludeItem(item)) items.push_back(std::move(item));
+  }
+  return base::Trim(Join(items));
+}
+
+std::vector<std::wstring> NewExcludeItems(const std::wstring& value, std::optional<std::string_view> oldBytes) {
+  std::vector<std::wstring> items = SplitItems(value, L'|');
+  if (oldBytes) {
+    if (const auto old = resmeta::DecodeExcludeFilters(*oldBytes)) {
+      for (const std::u16string& p : *old) {
+        std::wstring item = FromUtf16(p);
+        if (IsProfileExcludeItem(item)) items.push_back(std::move(item));
+      }
+    }
+  }
+  return items;
+}
