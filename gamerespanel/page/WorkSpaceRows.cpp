@@ -4,6 +4,7 @@
 
 #include "ResMetadataFiles.h"
 #include "base/Text.h"
+#include "base/Utf.h"
 
 namespace {
 
@@ -39,6 +40,18 @@ bool IsMarkerItem(const std::wstring& upper) {
 }
 
 std::wstring FromUtf16(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+// A number of the task array: an integer, or a decimal text of one.
+std::optional<std::int64_t> TaskNumber(const nlohmann::json& v) {
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (!(d > -9.2e18 && d < 9.2e18)) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+  }
+  if (v.is_string()) return base::TryStrToInt64(base::Utf8ToWide(v.get<std::string>()));
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -99,4 +112,24 @@ std::vector<std::wstring> NewExcludeItems(const std::wstring& value, std::option
     }
   }
   return items;
+}
+
+std::optional<TDownloadTask> ReadDownloadTask(const nlohmann::json& entry) {
+  if (!entry.is_array() || entry.size() < 7) return std::nullopt;
+  for (int i : {1, 5, 6})
+    if (!entry[i].is_string()) return std::nullopt;
+  const auto state = TaskNumber(entry[0]);
+  const auto size = TaskNumber(entry[2]);
+  const auto done = TaskNumber(entry[3]);
+  const auto speed = TaskNumber(entry[4]);
+  if (!state || !size || !done || !speed) return std::nullopt;
+  TDownloadTask task;
+  task.State = static_cast<std::int32_t>(*state);
+  task.Name = base::Utf8ToWide(entry[1].get<std::string>());
+  task.Size = *size;
+  task.Done = *done;
+  task.Speed = *speed;
+  task.StatusText = base::Utf8ToWide(entry[5].get<std::string>());
+  task.Path = base::Utf8ToWide(entry[6].get<std::string>());
+  return task;
 }

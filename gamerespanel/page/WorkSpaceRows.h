@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "nlohmann/json.hpp"
+
 // One resource of the download service's resource table.
 struct TCloudResData {
   std::wstring ResName;
@@ -88,3 +90,17 @@ bool IsProfileExcludeItem(std::wstring_view item);
 std::wstring ExcludeTextOfFile(std::string_view bytes);
 // The items of the new file: value's items, then the profile items of the old bytes (if any).
 std::vector<std::wstring> NewExcludeItems(const std::wstring& value, std::optional<std::string_view> oldBytes);
+
+// One download task of the service's list: [state, name, size, done, speed, status text, path].
+struct TDownloadTask {
+  std::int32_t State = 0;
+  std::wstring Name;
+  std::int64_t Size = 0;
+  std::int64_t Done = 0;
+  std::int64_t Speed = 0;  // bytes per second
+  std::wstring StatusText;
+  std::wstring Path;
+};
+// The task of one array entry; nothing for an entry that is no array of seven items of the
+// expected kinds (numbers may also come as decimal texts).
+std::optional<TDownloadTask> ReadDownloadTask(const nlohmann::json& entry);

@@ -27,7 +27,10 @@ template <class R, class Conn, class F>
 R TWorkSpaceServices::Ask(Conn& conn, bool& down, F&& call) {
   if (tickDepth_ > 0 && down) return R{};
   R result = call(conn);
-  if (tickDepth_ > 0 && conn.LastCallError().kind == TCallFailure::NoConnection) down = true;
+  // Operations with a time-out of their own leave the last failure as it was, so a call that
+  // went through is told by the open connection.
+  if (tickDepth_ > 0 && !conn.Connection().Connected() && conn.LastCallError().kind == TCallFailure::NoConnection)
+    down = true;
   return result;
 }
 

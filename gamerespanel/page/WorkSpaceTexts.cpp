@@ -6,7 +6,6 @@
 #include "FileTimeHelpers.h"
 #include "Publicfun.h"
 #include "base/Text.h"
-#include "base/Utf.h"
 
 namespace {
 
@@ -20,35 +19,7 @@ std::wstring TimeText(std::int64_t fileTime) { return FileTimeToLocalTimeStr(sta
 
 std::wstring TimeTextOrEmpty(std::int64_t fileTime) { return fileTime == 0 ? std::wstring() : TimeText(fileTime); }
 
-// A number of the task array: an integer, or a decimal text of one.
-std::optional<std::int64_t> TaskNumber(const nlohmann::json& v) {
-  if (v.is_number_integer()) return v.get<std::int64_t>();
-  if (v.is_number_float()) return static_cast<std::int64_t>(v.get<double>());
-  if (v.is_string()) return base::TryStrToInt64(base::Utf8ToWide(v.get<std::string>()));
-  return std::nullopt;
-}
-
 }  // namespace
-
-std::optional<TDownloadTask> ReadDownloadTask(const nlohmann::json& entry) {
-  if (!entry.is_array() || entry.size() < 7) return std::nullopt;
-  for (int i : {1, 5, 6})
-    if (!entry[i].is_string()) return std::nullopt;
-  const auto state = TaskNumber(entry[0]);
-  const auto size = TaskNumber(entry[2]);
-  const auto done = TaskNumber(entry[3]);
-  const auto speed = TaskNumber(entry[4]);
-  if (!state || !size || !done || !speed) return std::nullopt;
-  TDownloadTask task;
-  task.State = static_cast<std::int32_t>(*state);
-  task.Name = base::Utf8ToWide(entry[1].get<std::string>());
-  task.Size = *size;
-  task.Done = *done;
-  task.Speed = *speed;
-  task.StatusText = base::Utf8ToWide(entry[5].get<std::string>());
-  task.Path = base::Utf8ToWide(entry[6].get<std::string>());
-  return task;
-}
 
 std::wstring RemainingTimeText(std::int64_t seconds) {
   // Two digits of hours hold at most 99:59:59; everything from 100 hours on is shown as full.

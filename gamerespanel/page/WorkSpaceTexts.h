@@ -5,24 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/Json.h"
 #include "WorkSpaceRows.h"
 
 class TGameRec;
-
-// One download task of the service's list: [state, name, size, done, speed, status text, path].
-struct TDownloadTask {
-  std::int32_t State = 0;
-  std::wstring Name;
-  std::int64_t Size = 0;
-  std::int64_t Done = 0;
-  std::int64_t Speed = 0;  // bytes per second
-  std::wstring StatusText;
-  std::wstring Path;
-};
-// The task of one array entry; nothing for an entry that is no array of seven items of the
-// expected kinds (numbers may also come as decimal texts).
-std::optional<TDownloadTask> ReadDownloadTask(const nlohmann::json& entry);
 
 // "99:99:99" from 360001 s on (and for 100 hours or more), else "hh:mm:ss".
 std::wstring RemainingTimeText(std::int64_t seconds);
