@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "DataSnapHelper.h"
 #include "GameResPanelExports.h"
 #include "KNetCreateSnapshot.h"
 #include "KNetGlobal.h"
@@ -58,7 +57,6 @@ const std::vector<base::UnitEntry>& Units() {
         {L"GameResPanel", nullptr, LogUnloadEnd},
         {L"ui", ui::UiUnit::Initialize, ui::UiUnit::Finalize},
         {L"TesselVclStyle", TesselVclStyleUnit::Initialize, TesselVclStyleUnit::Finalize},
-        {L"DataSnapHelper", DataSnapHelperUnit::Initialize, DataSnapHelperUnit::Finalize},
         {L"ServiceMethods", nullptr, ServiceMethodsUnit::Finalize},
         {L"KavoNetV4ServiceDataSnapConn", nullptr, KavoNetV4ServiceDataSnapConnUnit::Finalize},
         {L"VDServiceDataSnapConn", nullptr, VDServiceDataSnapConnUnit::Finalize},

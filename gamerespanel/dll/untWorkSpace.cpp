@@ -32,6 +32,9 @@ constexpr TPageList kLists[] = {TPageList::Download, TPageList::Cloud, TPageList
                                 TPageList::Geek};
 constexpr const wchar_t* kSheetNames[] = {L"rztbsDownload", L"rztbsCloudRes", L"rztbsGameEditor",
                                           L"rztbsSlaveServerRes", L"rztbsGeekRes"};
+// The lists carry their names as window texts (never shown), so tools can tell them apart.
+constexpr const wchar_t* kListNames[] = {L"rzlvDownload", L"rzlvCloudRes", L"rzlvGameEditor", L"lvSlaveServer",
+                                         L"rzlvGeekRes"};
 
 int ListFormat(TColumnAlign align) {
   switch (align) {
@@ -113,6 +116,7 @@ void TfrmWorkSpace::CreateControls() {
     toolBars_[i].SetGradient(true);
     ui::ListView& lv = lists_[i];
     lv.Create({.parent = sheet.Handle(), .ownerData = true, .multiSelect = true});
+    lv.SetText(kListNames[i]);
     TTesselListView::SetTesselStyle(lv);
     lv.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     lv.SetSmallImages(rowImages_.Handle());

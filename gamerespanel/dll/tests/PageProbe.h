@@ -60,8 +60,20 @@ inline HWND WorkSpace(HWND outer) {
   return tree ? GetParent(tree) : nullptr;
 }
 
-// The lists in tab order: download, cloud, editor, slave, geek.
-inline std::vector<HWND> Lists(HWND page) { return Children(page, WC_LISTVIEWW); }
+// The lists in tab order: download, cloud, editor, slave, geek (found by their window texts).
+inline std::vector<HWND> Lists(HWND page) {
+  static const wchar_t* const names[] = {L"rzlvDownload", L"rzlvCloudRes", L"rzlvGameEditor", L"lvSlaveServer",
+                                         L"rzlvGeekRes"};
+  const std::vector<HWND> all = Children(page, WC_LISTVIEWW);
+  std::vector<HWND> lists;
+  for (const wchar_t* name : names)
+    for (HWND list : all) {
+      wchar_t text[32] = {};
+      GetWindowTextW(list, text, 32);
+      if (lstrcmpW(text, name) == 0) lists.push_back(list);
+    }
+  return lists;
+}
 
 inline int ItemCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
 

@@ -169,7 +169,7 @@ TEST_F(GameResPanelLibrary, EmbedsThePageAndFillsItsLists) {
   HWND downloads = Lists(workspace_)[0];
   EXPECT_EQ(ItemText(downloads, 0, 0), L"穿越火线");
   EXPECT_EQ(StatusText(workspace_, 2), L"任务：1");
-  EXPECT_EQ(StatusText(workspace_, 4), L"下载速度：2048 KB/S");
+  EXPECT_EQ(StatusText(workspace_, 4), L"下载速度：2,048.00 KB/S");
 
   OpenCloudList();
   EXPECT_TRUE(IsWindowVisible(Lists(workspace_)[1]));

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <thread>
 
-#include "DataSnapHelper.h"
 #include "GameResCafe.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "PageMessages.h"
@@ -73,7 +72,6 @@ int main(int argc, char** argv) {
   std::vector<base::UnitEntry> units(SharedUnits().begin(), SharedUnits().end());
   units.push_back({L"ui", ui::UiUnit::Initialize, ui::UiUnit::Finalize});
   units.push_back({L"TesselVclStyle", TesselVclStyleUnit::Initialize, TesselVclStyleUnit::Finalize});
-  units.push_back({L"DataSnapHelper", DataSnapHelperUnit::Initialize, DataSnapHelperUnit::Finalize});
   units.push_back({L"ServiceMethods", nullptr, ServiceMethodsUnit::Finalize});
   units.push_back({L"KavoNetV4ServiceDataSnapConn", nullptr, KavoNetV4ServiceDataSnapConnUnit::Finalize});
   base::InitializeUnits(units);
