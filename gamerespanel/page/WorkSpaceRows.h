@@ -70,6 +70,11 @@ struct TSrvGameData {
   std::wstring ClickRate;
 };
 
+// Case mapping per character (towupper), for the paths that run once per row of a large list:
+// a system call per text would cost more than the rest of the row.
+std::wstring FoldUpper(std::wstring_view s);
+bool SameFolded(std::wstring_view a, std::wstring_view b);
+
 // Source text of a cloud row ("本地提供*", "本地提供", "网友提供" or "云端资源").
 std::wstring CloudResFromText(std::int32_t publishState, std::int32_t origin, std::wstring_view catalogName);
 // 0 not downloaded; 1 when versions match, it was updated locally and reserve5 is not 0; else 2.
