@@ -41,6 +41,14 @@ class TColumns {
 
 std::wstring FieldText(TField* f) { return f ? f->AsString() : std::wstring(); }
 
+// A text column read in place; other kinds are converted into spare.
+std::wstring_view FieldView(TField* f, std::wstring& spare) {
+  if (f)
+    if (const auto* text = std::get_if<std::wstring>(&f->Value().Get())) return *text;
+  spare = FieldText(f);
+  return spare;
+}
+
 std::int32_t FieldInt(TField* f) {
   if (!f || f->IsNull()) return 0;
   if (f->DataType() == TFieldType::ftBoolean) return f->AsBoolean() ? 1 : 0;
@@ -95,7 +103,7 @@ TDayRange LocalToday() {
 bool TNameLess::operator()(const std::wstring& a, const std::wstring& b) const {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const wchar_t x = static_cast<wchar_t>(std::towupper(a[i])), y = static_cast<wchar_t>(std::towupper(b[i]));
+    const wchar_t x = FoldChar(a[i]), y = FoldChar(b[i]);
     if (x != y) return x < y;
   }
   return a.size() < b.size();
@@ -464,11 +472,12 @@ void TWorkSpaceModel::RefreshCloudResData(const std::wstring& name) {
       row->PublishState = FieldInt(cols[L"PublishState"]);
       row->Origin = FieldInt(cols[L"Origin"]);
       row->ResFrom = CloudResFromText(row->PublishState, row->Origin, row->CatalogName);
-      row->Keyword = BuildKeyword(FieldText(cols[L"KeywordList"]), row->ResName);
+      std::wstring spare;
+      row->Keyword = BuildKeyword(FieldView(cols[L"KeywordList"], spare), row->ResName);
       row->ResState = CloudResStateOf(row->Downloaded, row->Version, row->LocalVersion, row->LocalUpdateTime,
                                       FieldNumberText(cols[L"Reserve5"]));
-      const std::wstring key = row->ResName;
-      rows.emplace(key, std::move(row));
+      std::wstring key = row->ResName;
+      rows.emplace(std::move(key), std::move(row));
     } catch (const std::exception& e) {
       Trace2File(L"TCloudResData Read Exception: %s.", base::ExceptionMessage(e));
     }

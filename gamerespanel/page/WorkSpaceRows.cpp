@@ -56,16 +56,23 @@ std::optional<std::int64_t> TaskNumber(const nlohmann::json& v) {
 
 }  // namespace
 
+wchar_t FoldChar(wchar_t c) {
+  if (c < 0x80) return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c;
+  // CJK, kana and Hangul have no case; most names are made of them.
+  if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7FF)) return c;
+  return static_cast<wchar_t>(std::towupper(c));
+}
+
 std::wstring FoldUpper(std::wstring_view s) {
   std::wstring out(s);
-  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towupper(c));
+  for (wchar_t& c : out) c = FoldChar(c);
   return out;
 }
 
 bool SameFolded(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i] && std::towupper(a[i]) != std::towupper(b[i])) return false;
+    if (a[i] != b[i] && FoldChar(a[i]) != FoldChar(b[i])) return false;
   return true;
 }
 

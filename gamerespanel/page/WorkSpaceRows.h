@@ -72,6 +72,7 @@ struct TSrvGameData {
 
 // Case mapping per character (towupper), for the paths that run once per row of a large list:
 // a system call per text would cost more than the rest of the row.
+wchar_t FoldChar(wchar_t c);
 std::wstring FoldUpper(std::wstring_view s);
 bool SameFolded(std::wstring_view a, std::wstring_view b);
 
