@@ -351,7 +351,6 @@ void TWorkSpaceModel::SelectTreeNode(int root, int child, bool toggle) {
     default:
       break;
   }
-  FMustRefreshShowData = FMustRefreshShowData || list == TPageList::Cloud;
   activeList_ = list;
   view_.ShowTab(list);
   if (group != OldGroupIndex || item == OldItemIndex) view_.ClearSelection(list);

@@ -47,7 +47,8 @@ class TLocalGameData {
   std::int32_t Vitality = 0;
   std::int32_t ResState = 0;
 
-  // The folder's exclude patterns joined by "|", without the client-profile items.
+  // The folder's exclude patterns joined by "|", without the client-profile items. Raises
+  // base::Error when the file exists but cannot be read.
   std::wstring GetExcludeText() const;
   // Replaces the patterns by value ("|"-separated), keeping the client-profile items; an empty
   // result deletes the file. Raises base::Error when the file cannot be written.
