@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 
 #include "FileHelpers.h"
@@ -22,21 +23,52 @@ const wchar_t* const kDefaultCategories[] = {L"网络游戏", L"单机游戏", L
 const wchar_t* const kSortedCategories[] = {L"网络游戏", L"单机游戏", L"网页游戏", L"手机游戏", L"休闲游戏",
                                             L"游戏中心", L"聊天工具", L"证券工具", L"其他工具", L"输入法"};
 
-std::wstring FieldText(TDataSet& ds, std::wstring_view name) {
-  TField* f = ds.FindField(name);
-  return f ? f->AsString() : std::wstring();
+// Columns looked up once per data set: a lookup by name compares every column's name.
+class TColumns {
+ public:
+  explicit TColumns(TDataSet& ds) : ds_(ds) {}
+  TField* operator[](const wchar_t* name) {
+    for (const auto& [n, f] : found_)
+      if (n == name) return f;
+    found_.emplace_back(name, ds_.FindField(name));
+    return found_.back().second;
+  }
+
+ private:
+  TDataSet& ds_;
+  std::vector<std::pair<const wchar_t*, TField*>> found_;
+};
+
+std::wstring FieldText(TField* f) { return f ? f->AsString() : std::wstring(); }
+
+// A text column read in place; other kinds are converted into spare.
+std::wstring_view FieldView(TField* f, std::wstring& spare) {
+  if (f)
+    if (const auto* text = std::get_if<std::wstring>(&f->Value().Get())) return *text;
+  spare = FieldText(f);
+  return spare;
 }
 
-std::int32_t FieldInt(TDataSet& ds, std::wstring_view name) {
-  TField* f = ds.FindField(name);
+std::int32_t FieldInt(TField* f) {
   if (!f || f->IsNull()) return 0;
   if (f->DataType() == TFieldType::ftBoolean) return f->AsBoolean() ? 1 : 0;
   return f->AsInteger();
 }
 
-// Numbers the service sends as decimal text: 0 when empty or not a number.
-std::int64_t FieldNumberText(TDataSet& ds, std::wstring_view name) {
-  return base::StrToInt64Def(base::Trim(FieldText(ds, name)), 0);
+// Numbers the service sends as decimal text: 0 when empty or not a number. Read in place: this
+// runs several times for each of thousands of rows.
+std::int64_t FieldNumberText(TField* f) {
+  if (!f) return 0;
+  const auto& v = f->Value().Get();
+  if (const auto* text = std::get_if<std::wstring>(&v)) {
+    std::wstring_view t = *text;
+    while (!t.empty() && t.front() <= L' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() <= L' ') t.remove_suffix(1);
+    return base::TryStrToInt64(t).value_or(0);
+  }
+  if (const auto* i64 = std::get_if<std::int64_t>(&v)) return *i64;
+  if (const auto* i32 = std::get_if<std::int32_t>(&v)) return *i32;
+  return base::StrToInt64Def(base::Trim(FieldText(f)), 0);
 }
 
 std::wstring JsonText(const nlohmann::json& v) {
@@ -56,10 +88,22 @@ TFinally(F) -> TFinally<F>;
 
 }  // namespace
 
+// The UTC FILETIME range of the local calendar day of now; empty when the clock cannot say.
+struct TDayRange {
+  std::int64_t start = 0, end = 0;
+  bool Contains(std::int64_t ft) const { return ft >= start && ft < end; }
+};
+TDayRange LocalToday() {
+  const TDateTime day = std::floor(Now());
+  FILETIME a{}, b{};
+  if (!LocalDateTimeToFileTime(day, a) || !LocalDateTimeToFileTime(day + 1.0, b)) return {};
+  return {static_cast<std::int64_t>(FileTimeToInt64(a)), static_cast<std::int64_t>(FileTimeToInt64(b))};
+}
+
 bool TNameLess::operator()(const std::wstring& a, const std::wstring& b) const {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const wchar_t x = static_cast<wchar_t>(std::towupper(a[i])), y = static_cast<wchar_t>(std::towupper(b[i]));
+    const wchar_t x = FoldChar(a[i]), y = FoldChar(b[i]);
     if (x != y) return x < y;
   }
   return a.size() < b.size();
@@ -307,7 +351,6 @@ void TWorkSpaceModel::SelectTreeNode(int root, int child, bool toggle) {
     default:
       break;
   }
-  FMustRefreshShowData = FMustRefreshShowData || list == TPageList::Cloud;
   activeList_ = list;
   view_.ShowTab(list);
   if (group != OldGroupIndex || item == OldItemIndex) view_.ClearSelection(list);
@@ -408,30 +451,32 @@ void TWorkSpaceModel::RefreshCloudResData(const std::wstring& name) {
     Trace2File(L"TCloudResData Next Exception: %s.", base::ExceptionMessage(e));
     return;
   }
+  TColumns cols(*ds);
   while (!ds->Eof()) {
     try {
       auto row = std::make_unique<TCloudResData>();
-      row->ResName = FieldText(*ds, L"Name");
-      row->CatalogName = FieldText(*ds, L"Category");
-      row->Priority = FieldText(*ds, L"Priority");
-      row->ResSize = FieldNumberText(*ds, L"ResSize");
-      row->UpdateTime = FieldNumberText(*ds, L"UpdateTime");
-      row->CreateTime = FieldNumberText(*ds, L"CreateTime");
-      row->LocalUpdateTime = FieldNumberText(*ds, L"LocalUpDateTime");
-      row->Version = FieldInt(*ds, L"Version");
-      row->Downloaded = FieldInt(*ds, L"DownLoaded") != 0;
-      row->LocalVersion = FieldInt(*ds, L"LocalVersion");
-      row->LocalWorkPath = FieldText(*ds, L"ResRootPath");
-      row->Ranking = FieldInt(*ds, L"Ranking");
-      row->Vitality = FieldInt(*ds, L"Vitality");
-      row->PublishState = FieldInt(*ds, L"PublishState");
-      row->Origin = FieldInt(*ds, L"Origin");
+      row->ResName = FieldText(cols[L"Name"]);
+      row->CatalogName = FieldText(cols[L"Category"]);
+      row->Priority = FieldText(cols[L"Priority"]);
+      row->ResSize = FieldNumberText(cols[L"ResSize"]);
+      row->UpdateTime = FieldNumberText(cols[L"UpdateTime"]);
+      row->CreateTime = FieldNumberText(cols[L"CreateTime"]);
+      row->LocalUpdateTime = FieldNumberText(cols[L"LocalUpDateTime"]);
+      row->Version = FieldInt(cols[L"Version"]);
+      row->Downloaded = FieldInt(cols[L"DownLoaded"]) != 0;
+      row->LocalVersion = FieldInt(cols[L"LocalVersion"]);
+      row->LocalWorkPath = FieldText(cols[L"ResRootPath"]);
+      row->Ranking = FieldInt(cols[L"Ranking"]);
+      row->Vitality = FieldInt(cols[L"Vitality"]);
+      row->PublishState = FieldInt(cols[L"PublishState"]);
+      row->Origin = FieldInt(cols[L"Origin"]);
       row->ResFrom = CloudResFromText(row->PublishState, row->Origin, row->CatalogName);
-      row->Keyword = BuildKeyword(FieldText(*ds, L"KeywordList"), row->ResName);
+      std::wstring spare;
+      row->Keyword = BuildKeyword(FieldView(cols[L"KeywordList"], spare), row->ResName);
       row->ResState = CloudResStateOf(row->Downloaded, row->Version, row->LocalVersion, row->LocalUpdateTime,
-                                      FieldNumberText(*ds, L"Reserve5"));
-      const std::wstring key = row->ResName;
-      rows.emplace(key, std::move(row));
+                                      FieldNumberText(cols[L"Reserve5"]));
+      std::wstring key = row->ResName;
+      rows.emplace(std::move(key), std::move(row));
     } catch (const std::exception& e) {
       Trace2File(L"TCloudResData Read Exception: %s.", base::ExceptionMessage(e));
     }
@@ -456,13 +501,13 @@ void TWorkSpaceModel::RefreshCloudResData(const std::wstring& name) {
 }
 
 void TWorkSpaceModel::RefreshCloudResCounts() {
-  const TDateTime today = Now();
+  const TDayRange today = LocalToday();
   const std::int64_t now = NowFileTime();
   const std::int64_t recent = now != 0 ? now - 168 * 60 * kFileTimePerMinute : 0;
   int updated = 0, added = 0, notDownloaded = 0, all = 0;
   for (const auto& [key, row] : FCloudResAllData) {
     if (IsHiddenPublishState(row->PublishState) || row->Origin != 0) continue;
-    if (IsFileTimeOnLocalDay(static_cast<uint64_t>(row->UpdateTime), today)) ++updated;
+    if (today.Contains(row->UpdateTime)) ++updated;
     if (now != 0 && row->CreateTime > recent) ++added;
     if (!row->Downloaded) ++notDownloaded;
     ++all;
@@ -585,31 +630,32 @@ bool TWorkSpaceModel::LoadLocalGameData(const TLocalGames& games, std::vector<st
   if (!ds) return false;
   try {
     if (!ds->Active()) ds->Open();
+    TColumns cols(*ds);
     for (ds->First(); !ds->Eof(); ds->Next()) {
       try {
-        const std::int32_t id = FieldInt(*ds, L"ID");
-        const std::wstring name = FieldText(*ds, L"Name");
+        const std::int32_t id = FieldInt(cols[L"ID"]);
+        const std::wstring name = FieldText(cols[L"Name"]);
         if (id <= 0 || name.empty()) continue;
         const auto local = games.find(name);
         if (local == games.end()) continue;
         auto rec = std::make_unique<TGameRec>();
         rec->ID = static_cast<std::uint32_t>(id);
         rec->Name = name;
-        rec->SetOrigin(FieldInt(*ds, L"Origin"));
-        rec->SetExeFile(FieldText(*ds, L"StartFile"));
-        rec->SetPublishState(static_cast<std::uint32_t>(FieldInt(*ds, L"PublishState")));
-        rec->Keyword = BuildKeyword(FieldText(*ds, L"KeywordList"), name);
+        rec->SetOrigin(FieldInt(cols[L"Origin"]));
+        rec->SetExeFile(FieldText(cols[L"StartFile"]));
+        rec->SetPublishState(static_cast<std::uint32_t>(FieldInt(cols[L"PublishState"])));
+        rec->Keyword = BuildKeyword(FieldText(cols[L"KeywordList"]), name);
         rec->Context = local->second.get();
-        const std::wstring category = FieldText(*ds, L"Category");
+        const std::wstring category = FieldText(cols[L"Category"]);
         if (!category.empty()) rec->SetCategory(category);
-        rec->Kind = FieldText(*ds, L"Kind") == L"0" ? gkOffline : gkOnline;
-        rec->Level = static_cast<std::uint8_t>(FieldInt(*ds, L"Priority"));
-        rec->ClickRate = static_cast<std::uint32_t>(FieldInt(*ds, L"ClickRate"));
-        rec->DefaultRunPattern = FieldInt(*ds, L"DefaultRunParam");
-        rec->SetGroupRunPatternStr(FieldText(*ds, L"GroupRunParam"));
+        rec->Kind = FieldText(cols[L"Kind"]) == L"0" ? gkOffline : gkOnline;
+        rec->Level = static_cast<std::uint8_t>(FieldInt(cols[L"Priority"]));
+        rec->ClickRate = static_cast<std::uint32_t>(FieldInt(cols[L"ClickRate"]));
+        rec->DefaultRunPattern = FieldInt(cols[L"DefaultRunParam"]);
+        rec->SetGroupRunPatternStr(FieldText(cols[L"GroupRunParam"]));
         rec->IdleUpgrade = false;
-        rec->Visual = FieldInt(*ds, L"Visual") != 0;
-        rec->SetLastRunTime(FieldNumberText(*ds, L"Reserve1"));
+        rec->Visual = FieldInt(cols[L"Visual"]) != 0;
+        rec->SetLastRunTime(FieldNumberText(cols[L"Reserve1"]));
         records.push_back(std::move(rec));
       } catch (const std::exception& e) {
         Trace2File(L"LoadLocalGameData Read Exception: %s.", base::ExceptionMessage(e));
@@ -652,17 +698,17 @@ void TWorkSpaceModel::RebuildCloudShowData() {
   FCloudResShowData.clear();
   Trace(L"RefreshCloudResListView: Filter Begin.");
   const bool searchNothing = searchText_.find(L'|') != std::wstring::npos;
-  const TDateTime today = Now();
+  const TDayRange today = LocalToday();
   std::map<std::wstring, int, TNameLess> counts;
   std::int64_t total = 0;
   for (const auto& [key, row] : FCloudResAllData) {
     if (IsHiddenPublishState(row->PublishState) || row->Origin != 0) continue;
-    if (FUpdateRecent != 0 && !IsFileTimeOnLocalDay(static_cast<uint64_t>(row->UpdateTime), today)) continue;
+    if (FUpdateRecent != 0 && !today.Contains(row->UpdateTime)) continue;
     if (FNewAddRecent != 0 && row->CreateTime <= FNewAddRecent) continue;
     if (FShowNotDownloaded && row->Downloaded) continue;
     if (FCloudResCategoryFilter.empty())
       ++counts[row->CatalogName];
-    else if (!base::SameText(row->CatalogName, FCloudResCategoryFilter))
+    else if (!SameFolded(row->CatalogName, FCloudResCategoryFilter))
       continue;
     if (!searchText_.empty() && (searchNothing || row->Keyword.find(searchText_) == std::wstring::npos)) continue;
     FCloudResShowData.push_back(row.get());

@@ -1,6 +1,7 @@
 #include "WorkSpaceRows.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "ResMetadataFiles.h"
 #include "base/Text.h"
@@ -33,10 +34,10 @@ std::wstring Join(const std::vector<std::wstring>& items) {
 }
 
 // The service's marker items, not keywords: "ORVOQUITPOP", "ORVOQUITSILENCE" and "ORVO...VV".
-bool IsMarkerItem(const std::wstring& upper) {
-  if (upper.rfind(L"ORVO", 0) != 0) return false;
+bool IsMarkerItem(std::wstring_view upper) {
+  if (upper.substr(0, 4) != L"ORVO") return false;
   return upper == L"ORVOQUITPOP" || upper == L"ORVOQUITSILENCE" ||
-         (upper.size() >= 2 && upper.compare(upper.size() - 2, 2, L"VV") == 0);
+         (upper.size() >= 2 && upper.substr(upper.size() - 2) == L"VV");
 }
 
 std::wstring FromUtf16(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
@@ -55,11 +56,31 @@ std::optional<std::int64_t> TaskNumber(const nlohmann::json& v) {
 
 }  // namespace
 
+wchar_t FoldChar(wchar_t c) {
+  if (c < 0x80) return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c;
+  // CJK, kana and Hangul have no case; most names are made of them.
+  if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7FF)) return c;
+  return static_cast<wchar_t>(std::towupper(c));
+}
+
+std::wstring FoldUpper(std::wstring_view s) {
+  std::wstring out(s);
+  for (wchar_t& c : out) c = FoldChar(c);
+  return out;
+}
+
+bool SameFolded(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && FoldChar(a[i]) != FoldChar(b[i])) return false;
+  return true;
+}
+
 std::wstring CloudResFromText(std::int32_t publishState, std::int32_t origin, std::wstring_view catalogName) {
   if (publishState == 4 || publishState == 5) return L"本地提供*";
   if (origin != 0) return L"本地提供";
-  if (base::SameText(catalogName, L"单机游戏") || base::SameText(catalogName, L"休闲游戏") ||
-      base::SameText(catalogName, L"常用工具"))
+  if (SameFolded(catalogName, L"单机游戏") || SameFolded(catalogName, L"休闲游戏") ||
+      SameFolded(catalogName, L"常用工具"))
     return L"网友提供";
   return L"云端资源";
 }
@@ -71,23 +92,35 @@ std::int32_t CloudResStateOf(bool downloaded, std::int32_t version, std::int32_t
 }
 
 std::wstring BuildKeyword(std::wstring_view keywordList, const std::wstring& resName) {
-  std::vector<std::wstring> items;
-  for (std::wstring& item : SplitItems(base::UpperCase(keywordList), L'|'))
-    if (!IsMarkerItem(item)) items.push_back(std::move(item));
-  const auto less = [](const std::wstring& a, const std::wstring& b) { return base::CompareText(a, b) < 0; };
-  std::sort(items.begin(), items.end(), less);
-  items.erase(std::unique(items.begin(), items.end(),
-                          [](const std::wstring& a, const std::wstring& b) { return base::SameText(a, b); }),
-              items.end());
-  if (!resName.empty()) {
-    const auto at = std::lower_bound(items.begin(), items.end(), resName, less);
-    if (at == items.end() || !base::SameText(*at, resName)) items.insert(at, resName);
+  // Views into one upper-cased copy: this runs for every row of a list of thousands.
+  const std::wstring upper = FoldUpper(keywordList);
+  std::vector<std::wstring_view> items;
+  for (std::size_t start = 0; start <= upper.size();) {
+    std::size_t end = upper.find(L'|', start);
+    if (end == std::wstring::npos) end = upper.size();
+    const std::wstring_view item = std::wstring_view(upper).substr(start, end - start);
+    if (!item.empty() && !IsMarkerItem(item)) items.push_back(item);
+    start = end + 1;
   }
-  return Join(items);
+  // Upper case already, so plain order and equality are those without regard to case.
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  const std::wstring upperName = FoldUpper(resName);
+  const auto at = std::lower_bound(items.begin(), items.end(), std::wstring_view(upperName));
+  const bool addName = !resName.empty() && (at == items.end() || *at != upperName);
+  std::wstring out;
+  out.reserve(upper.size() + resName.size() + 1);
+  for (auto it = items.begin();; ++it) {
+    if (addName && it == at) out.append(resName).push_back(L'|');
+    if (it == items.end()) break;
+    out.append(*it).push_back(L'|');
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
 }
 
 bool IsProfileExcludeItem(std::wstring_view item) {
-  return base::UpperCase(item).find(kProfilesPathUpper) != std::wstring::npos;
+  return FoldUpper(item).find(kProfilesPathUpper) != std::wstring::npos;
 }
 
 std::wstring ExcludeTextOfFile(std::string_view bytes) {

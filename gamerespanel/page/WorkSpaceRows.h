@@ -47,7 +47,8 @@ class TLocalGameData {
   std::int32_t Vitality = 0;
   std::int32_t ResState = 0;
 
-  // The folder's exclude patterns joined by "|", without the client-profile items.
+  // The folder's exclude patterns joined by "|", without the client-profile items. Raises
+  // base::Error when the file exists but cannot be read.
   std::wstring GetExcludeText() const;
   // Replaces the patterns by value ("|"-separated), keeping the client-profile items; an empty
   // result deletes the file. Raises base::Error when the file cannot be written.
@@ -69,6 +70,12 @@ struct TSrvGameData {
   std::wstring Keyword;
   std::wstring ClickRate;
 };
+
+// Case mapping per character (towupper), for the paths that run once per row of a large list:
+// a system call per text would cost more than the rest of the row.
+wchar_t FoldChar(wchar_t c);
+std::wstring FoldUpper(std::wstring_view s);
+bool SameFolded(std::wstring_view a, std::wstring_view b);
 
 // Source text of a cloud row ("本地提供*", "本地提供", "网友提供" or "云端资源").
 std::wstring CloudResFromText(std::int32_t publishState, std::int32_t origin, std::wstring_view catalogName);

@@ -8,9 +8,16 @@
 
 class TGameRec;
 
+// The sort keys by caption; a caption outside the list sorts by name.
+enum class TSortKey {
+  Name, Category, Vitality, Ranking, Size, CloudUpdateTime, Downloaded, From, Level, Visual, ServerPath,
+  ClickRate, RunMode, LastRunTime, GeekGroup, LocalUpdateTime
+};
+
 class TSortState {
  public:
   const std::wstring& Caption() const { return caption_; }
+  TSortKey Key() const { return key_; }
   bool Descending() const { return descending_; }
   // A header click with the (trimmed) caption: the current caption flips the order, another
   // becomes current, descending. Answers the caption whose arrow goes (empty when none).
@@ -20,7 +27,10 @@ class TSortState {
   const std::wstring& FitTo(const std::vector<std::wstring>& captions);
 
  private:
+  void SetCaption(std::wstring_view caption);
+
   std::wstring caption_ = L"云端更新时间";
+  TSortKey key_ = TSortKey::CloudUpdateTime;
   bool descending_ = true;
 };
 

@@ -28,6 +28,14 @@ class PageStandin : public ::testing::Test {
                            {{"result", {{"$peer", "gamerespage:resources"}}}});
   }
 
+  std::vector<std::string> ResourceQueries() {
+    std::vector<std::string> out;
+    for (const auto& e : StandinControl::Record())
+      if (e["event"] == "execute" && e["method"] == "TKnetDmMethods.GetKavoNetResource")
+        out.push_back(e["args"]["ASQLText"].get<std::string>());
+    return out;
+  }
+
   std::vector<std::string> Executed() {
     std::vector<std::string> out;
     for (const auto& e : StandinControl::Record())
@@ -43,8 +51,6 @@ class PageStandin : public ::testing::Test {
 };
 
 TEST_F(PageStandin, FirstLoadReadsTheCafeInOrder) {
-  StandinControl::Send({{"cmd", "reset"}});
-  DefineResources();
   model.FirstLoad();
   EXPECT_EQ(Executed(), (std::vector<std::string>{
                             "TKnetDmMethods.GetCatalogNameList", "TKnetDmMethods.ViewerGetServiceGlobalStatus",
@@ -70,10 +76,7 @@ TEST_F(PageStandin, NotificationsRereadOneRowOrAll) {
   model.OnStatusChanged(L"x' or '1'='1");
   model.OnListTimer();
   model.OnListTimer();
-  std::vector<std::string> queries;
-  for (const auto& e : StandinControl::Record())
-    if (e["event"] == "execute" && e["method"] == "TKnetDmMethods.GetKavoNetResource")
-      queries.push_back(e["args"]["ASQLText"].get<std::string>());
+  std::vector<std::string> queries = ResourceQueries();
   ASSERT_EQ(queries.size(), 1u);
   EXPECT_EQ(queries[0], "select * from KNet where Name = 'x'' or ''1''=''1'");
   EXPECT_EQ(model.CloudResAllData().size(), 35u);  // no such resource: nothing added, nothing lost
@@ -81,11 +84,7 @@ TEST_F(PageStandin, NotificationsRereadOneRowOrAll) {
   model.OnStatusChanged(L"原神");
   model.OnListTimer();
   model.OnListTimer();
-  queries.clear();
-  for (const auto& e : StandinControl::Record())
-    if (e["event"] == "execute" && e["method"] == "TKnetDmMethods.GetKavoNetResource")
-      queries.push_back(e["args"]["ASQLText"].get<std::string>());
-  EXPECT_EQ(queries.back(), "select * from KNet");
+  EXPECT_EQ(ResourceQueries().back(), "select * from KNet");
 }
 
 TEST_F(PageStandin, ServiceGoingDownAndComingBack) {
