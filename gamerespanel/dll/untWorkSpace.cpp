@@ -10,6 +10,7 @@
 #include "WorkSpaceColumns.h"
 #include "base/DateTime.h"
 #include "base/Text.h"
+#include "ui/Application.h"
 #include "ui/Fonts.h"
 #include "ui/TesselListView.h"
 #include "ui/TesselTreeView.h"
@@ -74,6 +75,9 @@ void TfrmWorkSpace::OnCreated() {
   fs.ShortDateFormat = L"yyyy-MM-dd";
   fs.DateSeparator = L'-';
   fs.LongTimeFormat = L"hh:mm:ss";
+  ui::Application::Instance().onException = [](const std::wstring& message) {
+    Trace2File(L"Application: %s", message);
+  };
   SetColor(RGB(0xFF, 0xFF, 0xFF));
   CreateImages();
   CreateControls();
@@ -130,7 +134,7 @@ void TfrmWorkSpace::CreateControls() {
   lists_[Index(TPageList::Download)].onCustomDraw = [this](ui::ListCustomDrawEvent& e) { OnDownloadCustomDraw(e); };
   rzpgcMain_.SetActivePage(Index(TPageList::Download));
 
-  RzStatusBar1_.Create({.parent = pnlRight_.Handle(), .partWidths = {110, 130, 70, 90, 120, -1}});
+  RzStatusBar1_.Create({.parent = pnlRight_.Handle(), .partWidths = {110, 130, 70, 90, 170, -1}});
   pnlRight_.onResize = [this] { Layout(); };
 }
 

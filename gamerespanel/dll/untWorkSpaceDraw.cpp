@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "untWorkSpace.h"
+#include "base/UniqueHandle.h"
 #include "ui/Canvas.h"
 #include "ui/TesselVclStyle.h"
 
@@ -51,24 +52,35 @@ void SetNodeText(HWND tree, HTREEITEM node, const std::wstring& text) {
   SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
+// Runs draw with a solid pen and brush of one colour selected.
+template <typename F>
+void DrawSolid(HDC dc, COLORREF color, F&& draw) {
+  base::UniqueBrush brush(CreateSolidBrush(color));
+  base::UniquePen pen(CreatePen(PS_SOLID, 1, color));
+  const HGDIOBJ oldBrush = SelectObject(dc, brush.get());
+  const HGDIOBJ oldPen = SelectObject(dc, pen.get());
+  draw();
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+}
+
 // The tree icons: 0 collapsed branch, 1 expanded branch, 2 selected root without children,
 // 3 selected child.
 void DrawTreeIcon(HDC dc, int icon, int x, int yCentre) {
-  const COLORREF color = RGB(0x13, 0x45, 0x8C);
-  ui::Canvas canvas(dc);
-  canvas.SetPen(color);
-  canvas.SetBrushColor(color);
-  POINT pts[3];
-  switch (icon) {
-    case 0: pts[0] = {x + 2, yCentre - 4}; pts[1] = {x + 6, yCentre}; pts[2] = {x + 2, yCentre + 4}; break;
-    case 1: pts[0] = {x, yCentre - 2}; pts[1] = {x + 8, yCentre - 2}; pts[2] = {x + 4, yCentre + 2}; break;
-    default: {
+  DrawSolid(dc, RGB(0x13, 0x45, 0x8C), [&] {
+    if (icon >= 2) {
       const int r = icon == 2 ? 3 : 2;
       Ellipse(dc, x + 4 - r, yCentre - r, x + 4 + r + 1, yCentre + r + 1);
       return;
     }
-  }
-  Polygon(dc, pts, 3);
+    POINT pts[3];
+    if (icon == 0) {
+      pts[0] = {x + 2, yCentre - 4}, pts[1] = {x + 6, yCentre}, pts[2] = {x + 2, yCentre + 4};
+    } else {
+      pts[0] = {x, yCentre - 2}, pts[1] = {x + 8, yCentre - 2}, pts[2] = {x + 4, yCentre + 2};
+    }
+    Polygon(dc, pts, 3);
+  });
 }
 
 }  // namespace
@@ -79,10 +91,7 @@ void TfrmWorkSpace::CreateImages() {
     ui::Picture picture(kRowImageWidth, kRowImageHeight, kTransparent);
     {
       ui::PictureDC pdc(picture);
-      ui::Canvas canvas(pdc.dc());
-      canvas.SetPen(color);
-      canvas.SetBrushColor(color);
-      Ellipse(pdc.dc(), 7, 8, 17, 18);
+      DrawSolid(pdc.dc(), color, [&] { Ellipse(pdc.dc(), 7, 8, 17, 18); });
     }
     picture.SetTransparentColor(kTransparent);
     rowImages_.Add(picture);

@@ -115,10 +115,11 @@ int OpenResources() {
   for (int i = 0; i < 600 && !(tree && ListFilled(main)); ++i, Sleep(100)) tree = FindVisibleChild(main, L"SysTreeView32");
   if (!tree) return 1;
   const int rootHeight = 3 * static_cast<int>(SendMessageW(tree, TVM_GETITEMHEIGHT, 0, 0));
+  const HWND downloads = FindVisibleChild(main, L"SysListView32");
   Click(tree, 60, 3 * rootHeight + rootHeight / 2);
   for (int i = 0; i < 600; ++i, Sleep(100)) {
     HWND list = FindVisibleChild(main, L"SysListView32");
-    if (list && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 3) {
+    if (list && list != downloads && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 3) {
       Sleep(1000);
       return 0;
     }
