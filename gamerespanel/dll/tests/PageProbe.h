@@ -148,6 +148,18 @@ inline bool ClickRoot(HWND tree, const std::wstring& prefix) {
   return true;
 }
 
+// A click on a column header, as the header reports it to the list's parent.
+inline bool ClickHeader(HWND list, int column) {
+  NMLISTVIEW nm{};
+  nm.hdr.hwndFrom = list;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list));
+  nm.hdr.code = LVN_COLUMNCLICK;
+  nm.iItem = -1;
+  nm.iSubItem = column;
+  SendMessageW(GetParent(list), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+  return column < static_cast<int>(Columns(list).size());
+}
+
 inline std::wstring StatusText(HWND page, int part) {
   auto bars = Children(page, STATUSCLASSNAMEW);
   if (bars.empty()) return {};

@@ -203,6 +203,28 @@ TEST_F(GameResPanelLibrary, TreeNodesChooseTheCloudListsColumns) {
   EXPECT_EQ(Columns(cloud)[2], L"期待值");
 }
 
+TEST_F(GameResPanelLibrary, HeaderClicksSortThroughTheSharedSortState) {
+  Embed();
+  OpenCloudList();
+  HWND cloud = Lists(workspace_)[1];
+  const auto firstRow = [&] { return ItemText(cloud, 0, 0); };
+  // A new caption sorts descending, the same caption again ascending.
+  ASSERT_TRUE(ClickHeader(cloud, 3));  // 大小
+  EXPECT_TRUE(PumpUntil([&] { return firstRow() == L"英雄联盟"; }, 5000)) << firstRow();
+  ASSERT_TRUE(ClickHeader(cloud, 3));
+  EXPECT_TRUE(PumpUntil([&] { return firstRow() == L"O'Brien's Quest"; }, 5000)) << firstRow();
+  // The download list has no sorting.
+  HWND downloads = Lists(workspace_)[0];
+  ASSERT_TRUE(ClickRoot(Tree(workspace_), L"正在下载资源"));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(downloads) != FALSE; }, 5000));
+  ClickHeader(downloads, 1);
+  // The order stays with the cloud list when it comes back.
+  ASSERT_TRUE(ClickRoot(Tree(workspace_), L"云端资源"));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(cloud) != FALSE; }, 5000));
+  PumpFor(200);
+  EXPECT_EQ(firstRow(), L"O'Brien's Quest");
+}
+
 TEST_F(GameResPanelLibrary, ScreenshotOfTheFilledPage) {
   Embed();
   OpenCloudList();
