@@ -104,7 +104,6 @@ void TfrmWorkSpace::CreateControls() {
 
   pnlRight_.Create({.parent = Handle(), .color = RGB(0xFF, 0xFF, 0xFF)});
   edtSearch_.Create({.parent = pnlRight_.Handle()});
-  edtSearch_.SetTextHint(L"搜索资源");
   edtSearch_.onChange = [this] { OnSearchChange(); };
   edtSearch_.onKeyDown = [this](ui::KeyEvent& e) { OnSearchKeyDown(e); };
   btnSearch_.Create({.parent = pnlRight_.Handle(), .bounds = {0, 0, kSearchHeight, kSearchHeight}});
@@ -239,11 +238,16 @@ void TfrmWorkSpace::ShowTab(TPageList list) {
 
 void TfrmWorkSpace::SetListItemCount(TPageList list, int count) {
   ui::ListView& lv = List(list);
+  // The download list keeps its scroll position while it has rows and is repainted without
+  // erasing, so its moving progress does not flicker.
+  if (list == TPageList::Download && count != 0) {
+    lv.SetVirtualCount(count, LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+    lv.Invalidate(false);
+    return;
+  }
   lv.BeginUpdate();
-  // The download list keeps its scroll position and is not invalidated while it has rows.
-  lv.SetVirtualCount(count, LVSICF_NOSCROLL | (list == TPageList::Download && count != 0 ? LVSICF_NOINVALIDATEALL : 0));
+  lv.SetVirtualCount(count);
   lv.EndUpdate();
-  lv.Invalidate();
 }
 
 void TfrmWorkSpace::RepaintList(TPageList list) { List(list).Invalidate(); }
