@@ -118,18 +118,23 @@ inline std::wstring NodeText(HWND tree, HTREEITEM node) {
   return text;
 }
 
+inline std::vector<HTREEITEM> RootNodes(HWND tree) {
+  std::vector<HTREEITEM> nodes;
+  for (auto node = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); node;
+       node = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(node))))
+    nodes.push_back(node);
+  return nodes;
+}
+
 // Texts of the root nodes.
 inline std::vector<std::wstring> Roots(HWND tree) {
   std::vector<std::wstring> texts;
-  for (auto node = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); node;
-       node = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(node))))
-    texts.push_back(NodeText(tree, node));
+  for (HTREEITEM node : RootNodes(tree)) texts.push_back(NodeText(tree, node));
   return texts;
 }
 
 inline HTREEITEM RootNode(HWND tree, const std::wstring& prefix) {
-  for (auto node = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); node;
-       node = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(node))))
+  for (HTREEITEM node : RootNodes(tree))
     if (NodeText(tree, node).rfind(prefix, 0) == 0) return node;
   return nullptr;
 }
