@@ -127,7 +127,12 @@ void TfrmWorkSpace::CreateControls() {
     lv.onGetDispInfo = [this, list](ui::ListGetDispInfoEvent& e) { OnGetDispInfo(list, e); };
     lv.onColumnClick = [this, list](int column) { OnColumnClick(list, column); };
     lv.onKeyDown = [this, list](ui::KeyEvent& e) { OnListKeyDown(list, e); };
+    // A mouse-down comes before the list moves its selection, so the selection's own change
+    // updates the actions too.
     lv.onMouseDown = [this](ui::MouseEvent&) { UpdateActions(); };
+    lv.onItemChanged = [this](ui::ListItemChangedEvent& e) {
+      if ((e.oldState ^ e.newState) & LVIS_SELECTED) UpdateActions();
+    };
     sheet.onResize = [this, i] { LayoutSheet(i); };
   }
   lists_[Index(TPageList::Download)].onCustomDraw = [this](ui::ListCustomDrawEvent& e) { OnDownloadCustomDraw(e); };
