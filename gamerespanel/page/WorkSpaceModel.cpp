@@ -192,13 +192,13 @@ void TWorkSpaceModel::OnListTimer() {
   const bool stale = IsStale(now, FLastRefreshLeftTreeDataTickcount);
   const bool pending = IsResourceTab() && FCloudResRefreshCount.load() > 0;
   // The heavy refresh waits for the next tick, 10 ms later, so the window paints in between.
-  if (stale || pending) {
-    if (!FCloudResNeedRefresh) {
-      FCloudResNeedRefresh = true;
-      return;
-    }
-    FCloudResNeedRefresh = false;
+  if ((stale || pending) && !FCloudResNeedRefresh) {
+    FCloudResNeedRefresh = true;
+    return;
   }
+  // Also when the reason went away meanwhile (another tab was chosen): a flag left set would
+  // keep the timer at 10 ms for good.
+  FCloudResNeedRefresh = false;
   const TPageList list = activeList_;
   view_.SaveSelection(list);
   if (list != TPageList::Download) FitSortArrow(list);
