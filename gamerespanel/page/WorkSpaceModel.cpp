@@ -379,7 +379,6 @@ void TWorkSpaceModel::WriteCategoryCounts(const std::map<std::wstring, int, TNam
   // Every child is zeroed first, so a category that lost its last row shows 0, not its old count.
   tree_.SetTreeNodeCount(0, L"", L"AllZero");
   for (const auto& [category, count] : counts) tree_.SetTreeNodeCount(count, L"", category);
-  tree_.SetTreeNodeCount(0, L"", L"OtherZero");
   view_.TreeTextsChanged();
 }
 
