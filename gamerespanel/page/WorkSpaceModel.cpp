@@ -192,13 +192,13 @@ void TWorkSpaceModel::OnListTimer() {
   const bool stale = IsStale(now, FLastRefreshLeftTreeDataTickcount);
   const bool pending = IsResourceTab() && FCloudResRefreshCount.load() > 0;
   // The heavy refresh waits for the next tick, 10 ms later, so the window paints in between.
-  if (stale || pending) {
-    if (!FCloudResNeedRefresh) {
-      FCloudResNeedRefresh = true;
-      return;
-    }
-    FCloudResNeedRefresh = false;
+  if ((stale || pending) && !FCloudResNeedRefresh) {
+    FCloudResNeedRefresh = true;
+    return;
   }
+  // Also when the reason went away meanwhile (another tab was chosen): a flag left set would
+  // keep the timer at 10 ms for good.
+  FCloudResNeedRefresh = false;
   const TPageList list = activeList_;
   view_.SaveSelection(list);
   if (list != TPageList::Download) FitSortArrow(list);
@@ -379,7 +379,6 @@ void TWorkSpaceModel::WriteCategoryCounts(const std::map<std::wstring, int, TNam
   // Every child is zeroed first, so a category that lost its last row shows 0, not its old count.
   tree_.SetTreeNodeCount(0, L"", L"AllZero");
   for (const auto& [category, count] : counts) tree_.SetTreeNodeCount(count, L"", category);
-  tree_.SetTreeNodeCount(0, L"", L"OtherZero");
   view_.TreeTextsChanged();
 }
 

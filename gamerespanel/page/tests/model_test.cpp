@@ -371,6 +371,18 @@ TEST_F(PageModel, StaleReloadTakesTwoTicksAndRestartsTheClock) {
   EXPECT_EQ(view.listInterval, TWorkSpaceModel::kListInterval);
 }
 
+TEST_F(PageModel, AnnouncedRefreshWhoseReasonWentAwayEndsTheFastTicks) {
+  model.OnServiceActive(true);
+  Select(tgCloud);
+  model.OnStatusChanged(L"WinRAR");
+  model.OnListTimer();
+  EXPECT_EQ(view.listInterval, TWorkSpaceModel::kHeavyInterval);
+  Select(tgDownloading);  // the notification now waits for a resource tab
+  EXPECT_FALSE(model.CloudResNeedRefresh());
+  EXPECT_TRUE(view.listTimerOn);
+  EXPECT_EQ(view.listInterval, TWorkSpaceModel::kListInterval);
+}
+
 TEST_F(PageModel, ListTimerRunsOnTheDownloadTabOnlyWhileActive) {
   model.OnListTimer();
   EXPECT_FALSE(view.listTimerOn);  // inactive
