@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstring>
 #include <set>
@@ -13,6 +14,7 @@
 #include "LogDebug.h"
 #include "PageProbe.h"
 #include "ui/Picture.h"
+#include "ui/ThemeStyle.h"
 
 namespace {
 
@@ -240,6 +242,46 @@ TEST_F(GameResPanelLibrary, ScreenshotOfTheFilledPage) {
     for (int x = 0; x < shot.Width(); x += 2) colors.insert(shot.Pixel(x, y));
   EXPECT_GT(colors.size(), 16u);
   EXPECT_EQ(ItemText(Lists(workspace_)[1], 0, 0).empty(), false);
+}
+
+TEST_F(GameResPanelLibrary, DrawsWithTheLastStyleTheHostHandedOver) {
+  ui::ThemeStyle first = ui::HouseStyle();
+  first.ToolbarGradient[0] = first.ToolbarGradient[1] = RGB(0xFF, 0, 0);
+  ui::ThemeStyle second = ui::HouseStyle();
+  second.ToolbarGradient[0] = second.ToolbarGradient[1] = RGB(0, 0xC0, 0);
+  StandinControl::Reset();
+  host_ = CreateWindowExW(0, L"STATIC", L"ServerConsole", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 600,
+                          nullptr, nullptr, nullptr, nullptr);
+  x_.SetServerIpAddress(testing_suite::kStandinHost, 0);
+  TChildWndParams params{sizeof(TChildWndParams), host_, host_, host_, &first};
+  x_.Initialize(&params, sizeof params);
+  params.ThemeStyle = &second;
+  x_.Initialize(&params, sizeof params);
+  // The records stay the host's: the library took what it needed and holds no pointer to them.
+  const ui::ThemeStyle secondAsGiven = second;
+  first = ui::ThemeStyle{};
+  page_ = x_.GetChildWnd(nullptr, 0);
+  ASSERT_NE(page_, reinterpret_cast<HWND>(-1));
+  RECT client{};
+  GetClientRect(host_, &client);
+  x_.SetChildWndPos(0, 0, client.right, client.bottom);
+  ShowWindow(host_, SW_SHOW);
+  PumpFor(300);
+  std::vector<HWND> bars;
+  for (HWND bar : Children(page_, TOOLBARCLASSNAMEW))
+    if (IsWindowVisible(bar)) bars.push_back(bar);
+  ASSERT_EQ(bars.size(), 1u);
+  // The toolbar's empty right end, as the screen shows it.
+  RECT rc{};
+  GetWindowRect(bars.front(), &rc);
+  const auto shown = [&] {
+    HDC screen = GetDC(nullptr);
+    const COLORREF color = GetPixel(screen, rc.right - 4, (rc.top + rc.bottom) / 2);
+    ReleaseDC(nullptr, screen);
+    return color;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return shown() == RGB(0, 0xC0, 0); }, 5000)) << std::hex << shown();
+  EXPECT_EQ(std::memcmp(&second, &secondAsGiven, sizeof second), 0);
 }
 
 TEST_F(GameResPanelLibrary, ParametersShorterThanTheRecordAreIgnored) {
