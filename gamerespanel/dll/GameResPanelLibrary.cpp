@@ -157,8 +157,6 @@ int CopyCaptionA(char* buffer, int size) {
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
-
 void WINAPI Initialize(PChildWndParams Params, int) {
   ui::Guard(L"Initialize", 0, [&] {
     EnsureStarted();
