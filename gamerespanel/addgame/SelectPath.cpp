@@ -72,13 +72,18 @@ std::wstring FolderKey(std::wstring path) {
 
 void TscShellTreeViewEx::Create(HWND parent, const RECT& bounds) {
   TreeView::Create({.parent = parent, .bounds = bounds, .lines = false});
-  const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
-  SetWindowLongPtrW(Handle(), GWL_STYLE, style | TVS_HASBUTTONS | TVS_EDITLABELS | TVS_SHOWSELALWAYS);
+  ApplyShellStyle();
   SHFILEINFOW info{};
   // The system's image list is shared by the process and must never be destroyed.
   const auto images = reinterpret_cast<HIMAGELIST>(
       SHGetFileInfoW(L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
   if (images) SendMessageW(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+}
+
+// The house look of trees drops expand buttons and label editing; the folder tree needs both.
+void TscShellTreeViewEx::ApplyShellStyle() {
+  const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+  SetWindowLongPtrW(Handle(), GWL_STYLE, style | TVS_HASBUTTONS | TVS_EDITLABELS | TVS_SHOWSELALWAYS);
 }
 
 TscShellTreeViewEx::Node* TscShellTreeViewEx::NodeOf(HTREEITEM node) {
@@ -266,6 +271,7 @@ TSelectPathForm::TSelectPathForm(HWND owner) {
   onResize = [this] { Layout(); };
   onShow = [this] {
     TTesselStyleForm::SetTesselStyle(*this, true, true);
+    scstvDir.ApplyShellStyle();
     UpdateButtons();
   };
   UpdateButtons();

@@ -21,6 +21,7 @@ using TSelectDirCallback = std::function<bool(TSelectPathForm& form, const std::
 class TscShellTreeViewEx : public ui::TreeView {
  public:
   void Create(HWND parent, const RECT& bounds);
+  void ApplyShellStyle();
   // Roots the tree at the machine's drives (empty) or at a folder.
   void SetRoot(const std::wstring& folder);
   // The folder of a node; empty for the drives' root, which is no file-system folder.
