@@ -1,34 +1,14 @@
 #include "WorkspaceActionRules.h"
 
+#include "DownloadPreview.h"
+
 #include <algorithm>
-#include <cwctype>
 #include <map>
 
 #include "base/Format.h"
 #include "base/Text.h"
-#include "base/Utf.h"
 
 namespace {
-
-using nlohmann::json;
-
-// A member as text: strings as they are, numbers and booleans in their JSON form, else empty.
-std::wstring MemberText(const json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return {};
-  if (it->is_string()) return base::Utf8ToWide(it->get<std::string>());
-  return base::Utf8ToWide(it->dump());
-}
-
-// The "hr" code of a preview element; nothing when the element cannot be read.
-std::optional<std::int64_t> PreviewCode(const json& element) {
-  if (!element.is_object()) return std::nullopt;
-  const auto it = element.find("hr");
-  if (it == element.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<std::int64_t>();
-}
-
-bool HasLocalPaths(const json& element) { return !MemberText(element, "localpaths").empty(); }
 
 std::vector<std::wstring> SplitAtCommas(const std::wstring& text) {
   std::vector<std::wstring> out;
@@ -42,9 +22,6 @@ std::vector<std::wstring> SplitAtCommas(const std::wstring& text) {
   }
   return out;
 }
-
-constexpr wchar_t kNoSavePath[] = L"无法生成资源保存路径：磁盘空间不足。";
-constexpr wchar_t kAlreadyQueued[] = L"该资源正在下载列表中。";
 
 }  // namespace
 
@@ -85,91 +62,13 @@ TSlaveEnabling SlaveEnabling(bool slaveOnline, int selectedCount) {
   return {selectedCount > 0, selectedCount > 0, true, true, true};
 }
 
-TMultiPreviewResult CheckMultiPreview(const json* reply) {
-  TMultiPreviewResult r;
-  if (!reply || !reply->is_array() || reply->empty()) {
-    r.stop = true;
-    return r;
-  }
-  // Five messages one by one; the sixth gives its kind's grouped text; later ones stay silent.
-  int shown = 0;
-  for (const json& element : *reply) {
-    const auto code = PreviewCode(element);
-    if (!code) {
-      r.unreadable.push_back(base::Utf8ToWide(element.dump()));
-      continue;
-    }
-    const std::wstring name = MemberText(element, "name");
-    const wchar_t* single = nullptr;
-    const wchar_t* grouped = nullptr;
-    switch (*code) {
-      case 2:
-        single = L"资源[%s]未找到，请检查数据库。";
-        grouped = L"资源[%s]等未找到，请检查数据库。这些资源都无法下载。";
-        break;
-      case 10:
-        single = L"资源[%s]不是云端提供的资源，不能进行下载。";
-        grouped = L"资源[%s]等不是云端提供的资源，不能进行下载。";
-        break;
-      case 183:
-        single = L"资源[%s]正在下载列表中。";
-        grouped = L"资源[%s]等正在下载列表中，这些资源都不再重复添加。";
-        break;
-      case 5:
-        r.messages.push_back({L"资源更新功能未启动！", {}});
-        r.stop = true;
-        return r;
-      default:
-        continue;
-    }
-    TPreviewMessage m;
-    m.deselect = name;
-    if (shown < 5) {
-      m.text = base::Format(single, name);
-    } else if (shown == 5) {
-      m.text = base::Format(grouped, name);
-    }
-    ++shown;
-    r.messages.push_back(std::move(m));
-  }
-  return r;
-}
-
-TSinglePreviewResult CheckSinglePreview(const json* reply) {
-  TSinglePreviewResult r;
-  if (!reply || !reply->is_array() || reply->empty()) return r;
-  const json& first = reply->front();
-  const auto code = PreviewCode(first);
-  if (!code) return r;
-  switch (*code) {
-    case 0:
-      if (!HasLocalPaths(first)) {
-        r.kind = TSinglePreviewKind::Message;
-        r.message = kNoSavePath;
-        return r;
-      }
-      r.kind = TSinglePreviewKind::OpenDialog;
-      r.name = MemberText(first, "name");
-      r.taskClass = MemberText(first, "rclass");
-      r.priority = base::StrToIntDef(MemberText(first, "localpri"), 0);
-      r.savePaths = SplitAtCommas(MemberText(first, "localpaths"));
-      return r;
-    case 2: r.message = L"该资源名称未找到，请检查数据库。"; break;
-    case 5: r.message = L"资源更新服务已停止！"; break;
-    case 10: r.message = L"资源不是云端提供的资源，不能进行下载。"; break;
-    case 183: r.message = kAlreadyQueued; break;
-    default: return r;
-  }
-  r.kind = TSinglePreviewKind::Message;
-  return r;
-}
-
-std::optional<std::wstring> CheckRepairPreview(const json* reply) {
-  if (!reply || !reply->is_array() || reply->empty()) return std::nullopt;
-  const json& first = reply->front();
-  const auto code = PreviewCode(first);
-  if (code == 0 && !HasLocalPaths(first)) return kNoSavePath;
-  if (code == 183) return kAlreadyQueued;
+std::optional<std::wstring> CheckRepairPreview(const nlohmann::json* reply) {
+  if (!reply) return std::nullopt;
+  const auto preview = ReadPreview(*reply);
+  if (!preview || preview->items.empty()) return std::nullopt;
+  const TPreviewItem& first = preview->items.front();
+  if (first.hr == prOk && (!first.localPaths || first.localPaths->empty())) return L"无法生成资源保存路径：磁盘空间不足。";
+  if (first.hr == prAlreadyQueued) return L"该资源正在下载列表中。";
   return std::nullopt;
 }
 
@@ -298,27 +197,3 @@ std::wstring QueuedMoveMessage(const std::vector<std::wstring>& queued, bool all
 }
 
 std::wstring GroupRunModeText(int first, int second) { return base::Format(L"%d:%d", first, second); }
-
-std::vector<wchar_t> GameDiskLetters(const std::wstring& diskList) {
-  std::vector<wchar_t> letters;
-  std::wstring item;
-  auto flush = [&] {
-    const std::wstring t = base::Trim(item);
-    item.clear();
-    if (t.empty()) return;
-    const wchar_t c = static_cast<wchar_t>(std::towupper(t.front()));
-    if (c < L'A' || c > L'Z') return;
-    // "D", "D:" or "D:\" only: anything longer is no drive.
-    if (t.size() > 1 && t.substr(1) != L":" && t.substr(1) != L":\\") return;
-    if (std::find(letters.begin(), letters.end(), c) == letters.end()) letters.push_back(c);
-  };
-  for (wchar_t ch : diskList) {
-    if (ch == L',' || ch == L';' || ch == L' ' || ch == L'|' || ch == L'\r' || ch == L'\n') {
-      flush();
-    } else {
-      item += ch;
-    }
-  }
-  flush();
-  return letters;
-}

@@ -2,7 +2,7 @@
 // The workspace actions' decisions that need no window: which actions a selection enables, how
 // the download service's preview answers turn into messages, the auto-download size calculator,
 // the sync record's server lists and the texts built from selections. Plain C++ without
-// windows.h, so the parts that read server replies build natively for fuzzing too.
+// windows.h, so the part that reads server replies builds natively for fuzzing too.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,33 +49,10 @@ struct TSlaveEnabling {
 };
 TSlaveEnabling SlaveEnabling(bool slaveOnline, int selectedCount);
 
-// --- Download previews -------------------------------------------------------------------------
+// --- Repair --------------------------------------------------------------------------------------
 
-// One message of the multi-row check, and whether it belongs to a name to deselect.
-struct TPreviewMessage {
-  std::wstring text;
-  std::wstring deselect;  // the name whose row loses its selection; empty for none
-};
-struct TMultiPreviewResult {
-  std::vector<TPreviewMessage> messages;  // in the order they are shown
-  bool stop = false;                      // the action ends after the messages
-  std::vector<std::wstring> unreadable;   // what made elements unreadable (logged, skipped)
-};
-// Reads the reply of the multi-row preview ([true, name, ...]). No reply or an empty array stops.
-TMultiPreviewResult CheckMultiPreview(const nlohmann::json* reply);
-
-enum class TSinglePreviewKind { Stop, Message, OpenDialog };
-struct TSinglePreviewResult {
-  TSinglePreviewKind kind = TSinglePreviewKind::Stop;
-  std::wstring message;
-  std::wstring name, taskClass;  // for the add-task dialog
-  int priority = 0;
-  std::vector<std::wstring> savePaths;
-};
-// Reads the reply of the single-row preview ([true, name]).
-TSinglePreviewResult CheckSinglePreview(const nlohmann::json* reply);
-
-// The repair pre-check: a message that stops the repair, or nothing to go on.
+// The repair pre-check of the download service's preview ([true, name]): a message that stops the
+// repair, or nothing to go on (also when there is no answer).
 std::optional<std::wstring> CheckRepairPreview(const nlohmann::json* reply);
 
 // --- Auto-download rules ---------------------------------------------------------------------
@@ -115,5 +92,3 @@ bool SafeIniName(const std::wstring& name);
 std::wstring QueuedMoveMessage(const std::vector<std::wstring>& queued, bool allQueued);
 // "%d:%d" of a group run-mode change.
 std::wstring GroupRunModeText(int first, int second);
-// Drive letters of the download service's game-disk list ("D,E" or "D:\,E:\"), upper case, once each.
-std::vector<wchar_t> GameDiskLetters(const std::wstring& diskList);

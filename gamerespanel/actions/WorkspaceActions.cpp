@@ -5,17 +5,27 @@
 #include <algorithm>
 #include <exception>
 
+#include "AddGameAction.h"
+#include "AddGameCommon.h"
+#include "CloudDownload.h"
 #include "ErrorTexts.h"
 #include "FileHelpers.h"
 #include "KSGPPluginParamDef.h"
 #include "KSGlobalRoutines.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "LogDebug.h"
+#include "MoveModel.h"
 #include "OnlineStateUtils.h"
 #include "ServerInfoHelper.h"
 #include "ServiceMethods.h"
+#include "SlaveRes.h"
 #include "TFrmResRepair.h"
-#include "ThreadUtils.h"
+#include "uFrmAddGame.h"
+#include "uFrmRemoveRes.h"
+#include "uFrmResRemoving.h"
+#include "frmSlaveRemoveRes.h"
+#include "untDeleteSalveServerRes.h"
+#include "untSetGameProfile.h"
 #include "VDServiceDataSnapConn.h"
 #include "base/Error.h"
 #include "base/FileSystem.h"
@@ -24,13 +34,11 @@
 #include "base/Text.h"
 #include "base/Utf.h"
 #include "ui/Application.h"
-#include "ui/TesselMessageBox.h"
 
 namespace {
 
 using nlohmann::json;
 
-constexpr wchar_t kCaption[] = L"提示";
 constexpr wchar_t kSendFailed[] = L"命令发送失败！";
 constexpr wchar_t kNoGameDisk[] = L"游戏盘未设置！";
 constexpr wchar_t kNoSpareDisk[] = L"没有多余的游戏盘可供移动操作。";
@@ -70,18 +78,6 @@ std::wstring IdList(const std::vector<TResourceRow>& rows) {
   }
   return ids;
 }
-
-// The hourglass while a long step runs.
-class THourglass {
- public:
-  THourglass() : old_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~THourglass() { SetCursor(old_); }
-  THourglass(const THourglass&) = delete;
-  THourglass& operator=(const THourglass&) = delete;
-
- private:
-  HCURSOR old_;
-};
 
 // Game disks of a server object of the given types.
 std::vector<std::wstring> ServerGameDisks(TKAVOSerInfo& server, int minType, int maxType) {
@@ -126,6 +122,52 @@ std::wstring TWorkspaceHost::SubmitGameUrl() {
   TMemIniFile ini(HostProgramFolder() + L"ServerConsole.ini");
   return base::Trim(ini.ReadString(L"GameResPanel", L"SubmitGameUrl", L""));
 }
+
+std::optional<TModifyGameResult> TWorkspaceHost::ModifyGameDialog(const TModifyGameRequest& request) {
+  TFrmAddGame form(DownloadService(), OwnerWindow());
+  form.SetText(L"资源修改");
+  form.IsEditMode = true;
+  for (const auto& category : request.categories) form.CBGameclasses.Add(category);
+  const TResourceRow& first = request.games.front();
+  for (const auto& game : request.games) form.GameList.push_back(game.name);
+  form.ResName = first.name;
+  form.ResRootDir = first.localPath;
+  form.ResExeFile = first.startFile;
+  form.ResIconFile = request.iconFile;
+  int index = -1;
+  for (int i = 0; i < form.CBGameclasses.Count(); ++i) {
+    if (base::SameText(form.CBGameclasses.Item(i), first.category)) index = i;
+  }
+  if (index < 0 && !first.category.empty()) index = form.CBGameclasses.Add(first.category);
+  form.CBGameclasses.SetItemIndex(index);
+  if (form.Execute() != ui::mrOk) return std::nullopt;
+  return TModifyGameResult{form.ResName, form.ResCategory, form.ResExeFile, form.ResRootDir, form.ResIconFile};
+}
+
+void TWorkspaceHost::MoveGamesDialog(TMemIniFile& request) { ExecuteRemoveRes(DownloadService(), request); }
+
+bool TWorkspaceHost::MoveQueued(const std::wstring& name) { return TFrmResRemoving::TaskExist(name); }
+
+namespace {
+
+std::vector<TSlaveResRow> SlaveRows(const std::vector<TResourceRow>& games) {
+  std::vector<TSlaveResRow> rows;
+  for (const auto& g : games) rows.push_back({g.name, g.category, FormatSize(suMB, true, g.size), g.localPath, g.size});
+  return rows;
+}
+
+}  // namespace
+
+void TWorkspaceHost::SlaveMoveDialog(TKAVOSerInfo& slave, const std::vector<TResourceRow>& games) {
+  ExecuteSlaveRemoveRes(slave, SlaveRows(games), DownloadService());
+}
+
+void TWorkspaceHost::SlaveDeleteDialog(TKAVOSerInfo& slave, const std::vector<TResourceRow>& games,
+                                       const std::function<void(const std::wstring& name)>& deleted) {
+  ExecuteDeleteSlaveRes(slave, SlaveRows(games), deleted);
+}
+
+void TWorkspaceHost::GameProfilesDialog() { ShowGameProfileDialog(MainService()); }
 
 // --- The actions -----------------------------------------------------------------------------------
 
@@ -172,6 +214,26 @@ const std::vector<TWorkspaceActionInfo>& WorkspaceActionTable() {
   return table;
 }
 
+// Holds the page's refresh timers while an action's remote steps run in worker threads (they
+// would otherwise wait for the worker's call inside the message loop), and lets them run again.
+class TRefreshHold {
+ public:
+  explicit TRefreshHold(TWorkspaceHost& host) : host_(host), wasDisabled_(host.TimerRefreshDisabled()) {
+    host_.SetTimerRefreshDisabled(true);
+    host_.StopRefreshTimers();
+  }
+  ~TRefreshHold() {
+    host_.SetTimerRefreshDisabled(wasDisabled_);
+    host_.StartRefreshTimers(false);
+  }
+  TRefreshHold(const TRefreshHold&) = delete;
+  TRefreshHold& operator=(const TRefreshHold&) = delete;
+
+ private:
+  TWorkspaceHost& host_;
+  bool wasDisabled_;
+};
+
 class TWorkspaceActionsImpl final : public TWorkspaceActions {
  public:
   TWorkspaceActionsImpl(ui::ActionList& list, TWorkspaceHost& host) : list_(list), host_(host) {}
@@ -192,10 +254,10 @@ class TWorkspaceActionsImpl final : public TWorkspaceActions {
     }
   }
 
-  int Message(const std::wstring& text, TMsgDlgType type = mtInformation, TMsgDlgButtons buttons = Btn(mbOK)) {
-    return TesselMessageBox(host_.OwnerWindow(), text, kCaption, type, buttons);
+  int Message(const std::wstring& text, UINT flags = MB_ICONINFORMATION) {
+    return ShowHint(host_.OwnerWindow(), text, flags);
   }
-  bool Ask(const std::wstring& text) { return Message(text, mtConfirmation, mbOK | mbCancel) == IDOK; }
+  bool Ask(const std::wstring& text) { return Message(text, MB_OKCANCEL | MB_ICONQUESTION) == IDOK; }
 
   TKavoNetDataSnapConn& Download() { return host_.DownloadService(); }
   bool CallWentOut() { return Download().LastCallError().kind == TCallFailure::None; }
@@ -208,24 +270,6 @@ class TWorkspaceActionsImpl final : public TWorkspaceActions {
   // The editor actions shared with the geek sheet follow the geek rows there.
   TWorkspaceSheet EditorOrGeek() {
     return host_.ActiveSheet() == TWorkspaceSheet::GeekRes ? TWorkspaceSheet::GeekRes : TWorkspaceSheet::GameEditor;
-  }
-
-  // A remote step in a worker thread: the page's timers stay off the wrappers meanwhile (they
-  // would wait for the worker's call inside the message loop), and come back afterwards.
-  template <class F>
-  auto InWorker(F work) {
-    const bool wasDisabled = host_.TimerRefreshDisabled();
-    host_.SetTimerRefreshDisabled(true);
-    host_.StopRefreshTimers();
-    struct Restore {
-      TWorkspaceHost& host;
-      bool wasDisabled;
-      ~Restore() {
-        host.SetTimerRefreshDisabled(wasDisabled);
-        host.StartRefreshTimers(false);
-      }
-    } restore{host_, wasDisabled};
-    return MakeSyncThread(std::move(work));
   }
 
   // Enabling rules.
@@ -291,8 +335,6 @@ class TWorkspaceActionsImpl final : public TWorkspaceActions {
   void DownloadOpenDir();
   void ViewLog();
   void DownloadRes();
-  void SingleDownload(TWorkspaceSheet sheet, const std::wstring& title, const std::wstring& name);
-  void MultiAddTask(const std::vector<std::wstring>& names);
   void Repair();
   void ImmediateRefresh() { host_.StartRefreshTimers(true); }
   void AddGame();
@@ -329,8 +371,7 @@ class TWorkspaceActionsImpl final : public TWorkspaceActions {
     return ok;
   }
   void ShowGroupRunModeError(std::int32_t code) {
-    Message(base::Format(L"分组运行数据修改出错：(%d)%s", code, SysErrorText(static_cast<std::uint32_t>(code))),
-            mtCustom);
+    Message(base::Format(L"分组运行数据修改出错：(%d)%s", code, SysErrorText(static_cast<std::uint32_t>(code))), kNoIcon);
   }
   void RunImportTool(const std::vector<std::wstring>& arguments);
   void AddToSyncRecord(const std::vector<std::wstring>& games, const std::vector<std::wstring>& servers);
@@ -444,7 +485,7 @@ void TWorkspaceActionsImpl::CancelTasks() {
   if (!Ask(L"删除后该资源将不完整，您只能手动更新或者等到下次有新版本时自动更新。\r\n\r\n确定删除任务吗？")) return;
   host_.StopRefreshTimers();
   {
-    THourglass hourglass;
+    TWaitCursor wait;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
       Download().CancelTaskUpdate(it->name);
       ui::Application::Instance().ProcessMessages();
@@ -475,80 +516,27 @@ void TWorkspaceActionsImpl::ViewLog() {
 
 void TWorkspaceActionsImpl::DownloadRes() {
   const TWorkspaceSheet sheet = ResourceSheet();
-  const std::wstring title = sheet == TWorkspaceSheet::CloudRes ? L"下载资源" : L"更新资源";
-  auto rows = host_.SelectedRows(sheet);
+  const auto rows = host_.SelectedRows(sheet);
   if (rows.empty()) return;
-  if (!host_.ServiceIsStart()) {
-    Message(L"资源更新服务未启动！\r\n请检查游戏盘是否设置或者是否手动停止了更新服务。");
-    return;
+  bool started = false;
+  TCloudDownloadArgs args;
+  args.owner = host_.OwnerWindow();
+  args.conn = &Download();
+  args.title = sheet == TWorkspaceSheet::CloudRes ? L"下载资源" : L"更新资源";
+  args.names = Names(rows);
+  args.serviceStarted = host_.ServiceIsStart();
+  args.deselect = [this, sheet](const std::wstring& name) { host_.Deselect(sheet, name); };
+  args.refresh = [&started] { started = true; };
+  // The preview and the batch start run in worker threads while the window pumps messages: the
+  // page's timers stay off the download service's wrapper until the action is over.
+  {
+    TRefreshHold hold(host_);
+    CloudResDownload(args);
   }
-  if (rows.size() > 1) {
-    json request = NamesArray(Names(rows), false);
-    request.insert(request.begin(), true);
-    TKavoNetDataSnapConn* conn = &Download();
-    auto reply = InWorker([conn, request] { return conn->BuildTasksDownloadPreviewOptions(&request); });
-    const json* answer = reply && *reply ? reply->get() : nullptr;
-    const TMultiPreviewResult check = CheckMultiPreview(answer);
-    for (const auto& element : check.unreadable) Trace2File(L"actCloudResDownloadExecute Exception: %s.", element);
-    for (const auto& m : check.messages) {
-      if (!m.deselect.empty()) host_.Deselect(sheet, m.deselect);
-      if (!m.text.empty()) Message(m.text);
-    }
-    if (check.stop) return;
-    rows = host_.SelectedRows(sheet);
+  if (started) {
+    host_.RefreshCloudResData(L"");
+    host_.StartRefreshTimers(true);
   }
-  if (rows.size() == 1) {
-    SingleDownload(sheet, title, rows.front().name);
-  } else if (rows.size() > 1) {
-    MultiAddTask(Names(rows));
-  }
-}
-
-void TWorkspaceActionsImpl::SingleDownload(TWorkspaceSheet, const std::wstring& title, const std::wstring& name) {
-  const json request = json::array({true, Utf8(name)});
-  const auto reply = Download().BuildTasksDownloadPreviewOptions(&request);
-  const TSinglePreviewResult check = CheckSinglePreview(reply.get());
-  if (check.kind == TSinglePreviewKind::Message) Message(check.message);
-  if (check.kind != TSinglePreviewKind::OpenDialog || !host_.dialogs.addTask) return;
-  const auto result = host_.dialogs.addTask(
-      host_.OwnerWindow(), {title, check.taskClass, check.name, check.priority, check.savePaths});
-  if (!result) return;
-  json task = {{"Name", Utf8(result->name)},
-               {"localpri", result->priority},
-               {"localpaths", Utf8(result->savePath)},
-               {"ForceRebuildsnap", result->forceRebuildSnap},
-               {"Forcesync", result->forceSync}};
-  const json tasks = json::array({task});
-  Download().StartTasksDownload(&tasks);
-  host_.RefreshCloudResData(L"");
-  host_.StartRefreshTimers(true);
-}
-
-void TWorkspaceActionsImpl::MultiAddTask(const std::vector<std::wstring>& names) {
-  const auto letters = GameDiskLetters(Download().GetGameDiskList());
-  if (letters.empty() || !host_.dialogs.multiAddTask) return;
-  TMultiAddTaskRequest request;
-  request.diskChoices.push_back(L"自动选择");
-  for (wchar_t c : letters) request.diskChoices.push_back(std::wstring(1, c) + L":\\");
-  request.names = names;
-  const auto result = host_.dialogs.multiAddTask(host_.OwnerWindow(), request);
-  if (!result) return;
-  THourglass hourglass;
-  json tasks = json::array();
-  for (size_t i = 0; i < result->rows.size(); ++i) {
-    const auto& row = result->rows[i];
-    json task = {{"Name", Utf8(row.name)}};
-    if (result->priority) task["localpri"] = *result->priority;
-    task["upmode"] = row.upMode;
-    task["localpaths"] = Utf8(row.savePath);
-    task["ForceRebuildsnap"] = result->forceRebuildSnap;
-    tasks.push_back(std::move(task));
-    if ((i + 1) % 20 == 0) ui::Application::Instance().ProcessMessages();
-  }
-  TKavoNetDataSnapConn* conn = &Download();
-  InWorker([conn, tasks] { return conn->StartTasksDownload(&tasks); });
-  host_.RefreshCloudResData(L"");
-  host_.StartRefreshTimers(true);
 }
 
 void TWorkspaceActionsImpl::Repair() {
@@ -571,45 +559,8 @@ void TWorkspaceActionsImpl::Repair() {
 
 // --- Add, delete, folders, sync ----------------------------------------------------------------
 
-namespace {
-
-// The service calls these during the search call; both answer true to every call.
-class TAnswerTrue : public datasnap::DbxCallback {
- public:
-  json Execute(const json&) override { return true; }
-};
-
-}  // namespace
-
 void TWorkspaceActionsImpl::AddGame() {
-  if (!host_.dialogs.addGame) return;
-  const auto game = host_.dialogs.addGame(host_.OwnerWindow(), host_.CloudResCategory());
-  if (!game) return;
-  TStringList files;
-  std::int64_t total = 0, folders = 0, count = 0;
-  CollectFiles(base::IncludeTrailingBackslash(game->folder), L".*", files, total, folders, count);
-  const json entry = {{"name", Utf8(game->name)},
-                      {"downloaded", true},
-                      {"resclass", 0},
-                      {"localversion", "0"},
-                      {"oldlocalpath", Utf8(game->folder)},
-                      {"category", Utf8(game->category)},
-                      {"execfile", Utf8(game->execFile)},
-                      {"icon", Utf8(game->icon)},
-                      {"ressize", total},
-                      {"filecount", folders + count}};
-  const json games = json::array({entry});
-  // The wrapper answers a failure silently, so the connection and the call's outcome are checked
-  // here: the operator must not take a game that never reached the service for added.
-  bool sent = Download().CheckConnection();
-  if (sent) {
-    Download().DoSrvSearchGamesEnd(&games, std::make_shared<TAnswerTrue>(), std::make_shared<TAnswerTrue>());
-    sent = CallWentOut();
-  }
-  if (!sent) {
-    Trace2File(L"actGameAddExecute: %s", Download().LastCallError().message);
-    Message(L"添加游戏到服务器失败，请检查目录是否正确\r\n或服务程序是否正常开启。", mtError);
-  }
+  AddGameToService(host_.OwnerWindow(), Download(), host_.CloudResCategory());
 }
 
 void TWorkspaceActionsImpl::DeleteGames(TWorkspaceSheet sheet) {
@@ -732,7 +683,6 @@ void TWorkspaceActionsImpl::ModifyGames() {
     Message(L"请先选择要修改的项！");
     return;
   }
-  if (!host_.dialogs.modifyGame) return;
   TModifyGameRequest request{rows, host_.CloudResCategory(), {}};
   if (rows.size() == 1) {
     if (auto icon = host_.MainService().GetIcoByName(rows.front().name)) {
@@ -747,7 +697,7 @@ void TWorkspaceActionsImpl::ModifyGames() {
       }
     }
   }
-  const auto result = host_.dialogs.modifyGame(host_.OwnerWindow(), request);
+  const auto result = host_.ModifyGameDialog(request);
   if (!result) return;
   auto safeValue = [](const std::wstring& v) { return v.find_first_of(L"\r\n") == std::wstring::npos; };
   TMemIniFile ini(L"");
@@ -802,22 +752,23 @@ void TWorkspaceActionsImpl::ResourceSettings() {
 }
 
 void TWorkspaceActionsImpl::MoveGames() {
-  if (GameDiskLetters(Download().GetGameDiskList()).size() < 2) {
+  if (ParseGameDiskList(Download().GetGameDiskList()).size() < 2) {
     Message(kNoSpareDisk);
     return;
   }
-  const auto rows = host_.SelectedRows(TWorkspaceSheet::GameEditor);
-  std::vector<TResourceRow> free;
   std::vector<std::wstring> queued;
-  for (const auto& row : rows) {
-    if (host_.dialogs.moveQueued && host_.dialogs.moveQueued(row.name)) {
+  TMemIniFile request(L"");
+  bool any = false;
+  for (const auto& row : host_.SelectedRows(TWorkspaceSheet::GameEditor)) {
+    if (host_.MoveQueued(row.name)) {
       queued.push_back(row.name);
     } else {
-      free.push_back(row);
+      AddMoveRequestEntry(request, {row.name, row.category, row.localPath, row.size, L""});
+      any = true;
     }
   }
-  if (!queued.empty()) Message(QueuedMoveMessage(queued, free.empty()));
-  if (!free.empty() && host_.dialogs.moveGames) host_.dialogs.moveGames(host_.OwnerWindow(), free);
+  if (!queued.empty()) Message(QueuedMoveMessage(queued, !any));
+  if (any) host_.MoveGamesDialog(request);
 }
 
 bool ExistsGameDisks(TWorkspaceHost& host, const std::vector<std::wstring>& ips) {
@@ -886,7 +837,7 @@ void TWorkspaceActionsImpl::GameColumns() {
 }
 
 void TWorkspaceActionsImpl::GameProfiles() {
-  if (host_.dialogs.gameProfiles) host_.dialogs.gameProfiles(host_.OwnerWindow());
+  host_.GameProfilesDialog();
 }
 
 void TWorkspaceActionsImpl::ResyncCloudList() {
@@ -931,7 +882,7 @@ void TWorkspaceActionsImpl::GeekDeploy(int groupId) {
   host_.StartRefreshTimers(true);
   Message(L"继续下述操作，可将游戏部署到极客游戏盘中：\r\n\r\n1、在“客户机管理”中选择“极客启动”的客户机；\r\n"
           L"2、“修改”选中客户机，在“极客设置”中勾选“部署游戏盘”；\r\n3、重启客户机，开始自动部署游戏。\r\n",
-          mtCustom);
+          kNoIcon);
 }
 
 void TWorkspaceActionsImpl::GeekRemove() {
@@ -960,11 +911,9 @@ void TWorkspaceActionsImpl::SlaveDelete() {
     Message(L"主服务器上删除游戏请在“资源管理”中进行操作。");
     return;
   }
-  if (host_.dialogs.slaveDelete) {
-    const std::wstring server = slave->Name;
-    host_.dialogs.slaveDelete(host_.OwnerWindow(), *slave, host_.SelectedRows(TWorkspaceSheet::SlaveServerRes),
-                              [this, server](const std::wstring& game) { RemoveFromSyncRecord(game, server); });
-  }
+  const std::wstring server = slave->Name;
+  host_.SlaveDeleteDialog(*slave, host_.SelectedRows(TWorkspaceSheet::SlaveServerRes),
+                          [this, server](const std::wstring& game) { RemoveFromSyncRecord(game, server); });
   host_.RefreshSlaveResListView();
 }
 
@@ -975,13 +924,8 @@ void TWorkspaceActionsImpl::SlaveMove() {
     Message(L"主服务器上移动游戏请在“资源管理”中进行操作。");
     return;
   }
-  if (ServerGameDisks(*slave, 2, 2).size() < 2) {
-    Message(kNoSpareDisk);
-    return;
-  }
-  if (host_.dialogs.slaveMove) {
-    host_.dialogs.slaveMove(host_.OwnerWindow(), *slave, host_.SelectedRows(TWorkspaceSheet::SlaveServerRes));
-  }
+  // The dialog's own entry point refuses a slave with fewer than two game disks.
+  host_.SlaveMoveDialog(*slave, host_.SelectedRows(TWorkspaceSheet::SlaveServerRes));
 }
 
 void TWorkspaceActionsImpl::SlaveImport() {

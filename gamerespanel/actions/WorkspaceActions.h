@@ -19,6 +19,7 @@ class TKavoNetDataSnapConn;
 class TServiceMethodsModule;
 class TVDSvrDataSnapConn;
 class TKAVOSerInfo;
+class TMemIniFile;
 
 // A selected download task: the task array's name, state and folder.
 struct TDownloadTaskRow {
@@ -42,46 +43,9 @@ struct TResourceRow {
   std::wstring excludeText;   // the game folder's exclude text (editor rows)
 };
 
-// --- Dialog entry points, filled by the page once the dialogs exist ------------------------------
+// --- Dialog entry points of other dialogs, filled by the page ------------------------------------
+// The download, add-game, modify, move, slave and profile dialogs are called directly.
 
-struct TAddTaskRequest {
-  std::wstring title, taskClass, name;
-  int priority = 0;
-  std::vector<std::wstring> savePaths;  // the first one is selected
-};
-struct TAddTaskResult {
-  std::wstring name;
-  int priority = 0;
-  std::wstring savePath;  // without disk-type label
-  bool forceRebuildSnap = false, forceSync = false;
-};
-struct TMultiAddTaskRequest {
-  std::vector<std::wstring> diskChoices;  // "自动选择", then "D:\" ...
-  std::vector<std::wstring> names;
-};
-struct TMultiAddTaskRow {
-  std::wstring name;
-  int upMode = 0;         // the row's state index
-  std::wstring savePath;  // the row's fourth sub-item
-};
-struct TMultiAddTaskResult {
-  std::vector<TMultiAddTaskRow> rows;
-  std::optional<int> priority;  // index of the chosen priority, when one is chosen
-  bool forceRebuildSnap = false;
-};
-struct TAddGameResult {
-  std::wstring name, folder, category;
-  std::wstring execFile;  // relative to the folder
-  std::wstring icon;
-};
-struct TModifyGameRequest {
-  std::vector<TResourceRow> games;
-  std::vector<std::wstring> categories;
-  std::wstring iconFile;  // one game: its icon from the main service, saved locally; else empty
-};
-struct TModifyGameResult {
-  std::wstring name, category, startFile, rootPath, icon;
-};
 struct TSyncServerChoice {
   std::wstring name;
   std::vector<std::wstring> ips;
@@ -95,7 +59,7 @@ struct TSyncOptionsResult {
 struct TResEditRequest {
   std::vector<TResourceRow> games;
   std::vector<std::wstring> clientGroups;  // "name=id"
-  std::wstring excludeText;                // common exclude text; empty with hint when they differ
+  std::wstring excludeText;                // common exclude text; empty (with the hint) when they differ
   bool excludeDiffers = false;
 };
 struct TResEditResult {
@@ -114,28 +78,24 @@ struct TClearDirRequest {
   bool slave = false;
 };
 
+struct TModifyGameRequest {
+  std::vector<TResourceRow> games;
+  std::vector<std::wstring> categories;
+  std::wstring iconFile;  // one game: its icon from the main service, saved locally; else empty
+};
+struct TModifyGameResult {
+  std::wstring name, category, startFile, rootPath, icon;
+};
+
 struct TWorkspaceDialogs {
-  std::function<std::optional<TAddTaskResult>(HWND owner, const TAddTaskRequest&)> addTask;
-  std::function<std::optional<TMultiAddTaskResult>(HWND owner, const TMultiAddTaskRequest&)> multiAddTask;
-  std::function<std::optional<TAddGameResult>(HWND owner, const std::vector<std::wstring>& categories)> addGame;
-  std::function<std::optional<TModifyGameResult>(HWND owner, const TModifyGameRequest&)> modifyGame;
   // The delete dialog of local games; true when it closed with OK.
   std::function<bool(HWND owner, const std::vector<TResourceRow>& games)> deleteGames;
   std::function<std::optional<TSyncOptionsResult>(HWND owner, const std::vector<TSyncServerChoice>&)> syncOptions;
   std::function<std::optional<TResEditResult>(HWND owner, const TResEditRequest&)> resEdit;
-  // The move target dialog and queue: rows are the games to move.
-  std::function<void(HWND owner, const std::vector<TResourceRow>& games)> moveGames;
-  // Whether the move queue holds the game in a state other than done.
-  std::function<bool(const std::wstring& name)> moveQueued;
   std::function<bool(HWND owner, const TAutoDownRequest&)> autoDownRules;
   std::function<void(HWND owner, const TClearDirRequest&)> clearDir;
+  // Saves the editor column widths, shows the column dialog and rebuilds the columns on OK.
   std::function<void(HWND owner)> gameColumns;
-  std::function<void(HWND owner)> gameProfiles;
-  // Slave dialogs; deleted is called with each game the slave deleted.
-  std::function<void(HWND owner, TKAVOSerInfo& slave, const std::vector<TResourceRow>& games,
-                     const std::function<void(const std::wstring& name)>& deleted)>
-      slaveDelete;
-  std::function<void(HWND owner, TKAVOSerInfo& slave, const std::vector<TResourceRow>& games)> slaveMove;
 };
 
 // What the actions need of the page's window. The defaults act on the system; tests replace them.
@@ -180,6 +140,17 @@ class TWorkspaceHost {
   virtual TKavoNetDataSnapConn& DownloadService();
   virtual TServiceMethodsModule& MainService();
   virtual TVDSvrDataSnapConn& VirtualDiskServer();
+
+  // The dialogs of the actions (the default runs the real one; tests answer through the seams).
+  // Modify: the add-game dialog in edit mode; the result's fields, nothing on Cancel.
+  virtual std::optional<TModifyGameResult> ModifyGameDialog(const TModifyGameRequest& request);
+  // The move target dialog over the request, then the move queue; whether a game is queued.
+  virtual void MoveGamesDialog(TMemIniFile& request);
+  virtual bool MoveQueued(const std::wstring& name);
+  virtual void SlaveMoveDialog(TKAVOSerInfo& slave, const std::vector<TResourceRow>& games);
+  virtual void SlaveDeleteDialog(TKAVOSerInfo& slave, const std::vector<TResourceRow>& games,
+                                 const std::function<void(const std::wstring& name)>& deleted);
+  virtual void GameProfilesDialog();
 
   // The shell and the system.
   virtual void ShellOpen(const std::wstring& target);

@@ -14,6 +14,7 @@
 #include "FileHelpers.h"
 #include "KSGPPluginParamDef.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
+#include "MoveModel.h"
 #include "ServerInfoHelper.h"
 #include "ServiceMethods.h"
 #include "SharedUnits.h"
@@ -91,6 +92,18 @@ class FakeHost : public TWorkspaceHost {
     toolArguments = arguments;
   }
   std::wstring HostProgramFolder() override { return programFolder; }
+  std::optional<TModifyGameResult> ModifyGameDialog(const TModifyGameRequest& request) override {
+    modifyRequest = request;
+    return modifyResult;
+  }
+  void MoveGamesDialog(TMemIniFile& request) override {
+    for (const auto& entry : ReadMoveRequest(request)) moved.push_back(entry.Name);
+  }
+  bool MoveQueued(const std::wstring& name) override { return queued.count(name) > 0; }
+  void SlaveDeleteDialog(TKAVOSerInfo&, const std::vector<TResourceRow>& games,
+                         const std::function<void(const std::wstring&)>& deleted) override {
+    for (const auto& g : games) deleted(g.name);
+  }
   bool ServerOnline(const std::wstring& ip) override { return online.count(ip) > 0; }
   bool SlaveOnline(TKAVOSerInfo& s) override {
     return std::any_of(s.IPs.Items().begin(), s.IPs.Items().end(), [&](const std::wstring& ip) { return ServerOnline(ip); });
@@ -108,6 +121,10 @@ class FakeHost : public TWorkspaceHost {
   std::vector<TKAVOSerInfo*> slaves;
   std::wstring programFolder = L"C:\\KavoNet\\Console\\";
   std::set<std::wstring> online;
+  std::optional<TModifyGameRequest> modifyRequest;
+  std::optional<TModifyGameResult> modifyResult;
+  std::vector<std::wstring> moved;
+  std::set<std::wstring> queued;
   std::wstring toolProgram;
   std::vector<std::wstring> toolArguments;
 };
@@ -289,28 +306,20 @@ TEST_F(ActionsTest, QueuedRowsAreDroppedAndTheLastOneDownloadsAlone) {
   host_.selected[TWorkspaceSheet::CloudRes] = {Game(L"A"), Game(L"B"), Game(L"C")};
   DefinePreview({"A", "B", "C"}, json::array({{{"hr", 183}, {"name", "A"}}, {{"hr", 183}, {"name", "B"}},
                                               {{"hr", 0}, {"name", "C"}, {"localpaths", "D:\\KNGame\\C"}}}));
-  std::optional<TAddTaskRequest> shown;
-  host_.dialogs.addTask = [&](HWND, const TAddTaskRequest& r) {
-    shown = r;
-    return TAddTaskResult{L"C", 2, L"E:\\KNGame\\C", true, false};
-  };
+  seams_.Answer(L"TfrmAddTask", ui::mrOk);
   ASSERT_TRUE(Execute(L"actCloudResDownload"));
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_TRUE(Showed(0, L"资源[A]正在下载列表中。"));
   EXPECT_TRUE(Showed(1, L"资源[B]正在下载列表中。"));
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->title, L"下载资源");
-  EXPECT_EQ(shown->name, L"C");
-  EXPECT_EQ(shown->taskClass, L"0");
-  EXPECT_EQ(shown->priority, 3);
-  EXPECT_EQ(shown->savePaths, std::vector<std::wstring>{L"D:\\KNGame\\C"});
-  EXPECT_EQ(Calls("TKnetDmMethods.StartTasksDownload"),
-            std::vector<json>{json({{"value",
-                                     {{{"Name", "C"}, {"localpri", 2}, {"localpaths", "E:\\KNGame\\C"},
-                                       {"ForceRebuildsnap", true}, {"Forcesync", false}}}}})});
-  // The worker's preview ran with the page's timers off; they came back before the messages.
-  EXPECT_EQ(host_.events, (std::vector<std::wstring>{L"disabled", L"stop", L"enabled", L"start", L"deselect A",
-                                                      L"deselect B", L"cloud data ", L"start immediate"}));
+  ASSERT_EQ(seams_.Shown().size(), 3u);
+  EXPECT_EQ(seams_.Shown()[2].caption, L"下载资源");
+  const auto started = Calls("TKnetDmMethods.StartTasksDownload");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0]["value"][0]["Name"], "C");
+  EXPECT_EQ(started[0]["value"][0]["localpaths"], "D:\\KNGame\\C");
+  // The page's timers stayed off the wrapper for the action; the refresh came once they were back.
+  EXPECT_EQ(host_.events, (std::vector<std::wstring>{L"disabled", L"stop", L"deselect A", L"deselect B", L"enabled",
+                                                      L"start", L"cloud data ", L"start immediate"}));
   EXPECT_FALSE(host_.timersDisabled);
 }
 
@@ -344,37 +353,16 @@ TEST_F(ActionsTest, ServiceOffDuringThePreviewStopsTheAction) {
 TEST_F(ActionsTest, TheEditorSheetUpdatesAndTitlesItsDialog) {
   host_.sheet = TWorkspaceSheet::GameEditor;
   host_.selected[TWorkspaceSheet::GameEditor] = {Game(L"CS2", 7)};
-  std::wstring title;
-  host_.dialogs.addTask = [&](HWND, const TAddTaskRequest& r) {
-    title = r.title;
-    return std::nullopt;
-  };
+  seams_.Answer(L"TfrmAddTask", ui::mrCancel);
   ASSERT_TRUE(Execute(L"actGameUpdate"));
-  EXPECT_EQ(title, L"更新资源");
+  ASSERT_EQ(seams_.Shown().size(), 1u);
+  EXPECT_EQ(seams_.Shown()[0].caption, L"更新资源");
   EXPECT_TRUE(Calls("TKnetDmMethods.StartTasksDownload").empty());
+  EXPECT_EQ(host_.events.back(), L"start");
 
   host_.serviceStarted = false;
   ASSERT_TRUE(Execute(L"actGameUpdate"));
   EXPECT_TRUE(Showed(0, L"资源更新服务未启动！\r\n请检查游戏盘是否设置或者是否手动停止了更新服务。"));
-}
-
-TEST_F(ActionsTest, BatchDownloadOffersTheGameDisksAndSendsEveryRow) {
-  host_.sheet = TWorkspaceSheet::CloudRes;
-  host_.selected[TWorkspaceSheet::CloudRes] = {Game(L"A"), Game(L"B")};
-  std::optional<TMultiAddTaskRequest> shown;
-  host_.dialogs.multiAddTask = [&](HWND, const TMultiAddTaskRequest& r) {
-    shown = r;
-    return TMultiAddTaskResult{{{L"A", 1, L"D:\\KNGame\\A"}, {L"B", 0, L"E:\\KNGame\\B"}}, 4, true};
-  };
-  ASSERT_TRUE(Execute(L"actCloudResDownload"));
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->diskChoices, (std::vector<std::wstring>{L"自动选择", L"D:\\", L"E:\\"}));
-  EXPECT_EQ(shown->names, (std::vector<std::wstring>{L"A", L"B"}));
-  const json expected = {
-      {{"Name", "A"}, {"localpri", 4}, {"upmode", 1}, {"localpaths", "D:\\KNGame\\A"}, {"ForceRebuildsnap", true}},
-      {{"Name", "B"}, {"localpri", 4}, {"upmode", 0}, {"localpaths", "E:\\KNGame\\B"}, {"ForceRebuildsnap", true}}};
-  EXPECT_EQ(Calls("TKnetDmMethods.StartTasksDownload"), std::vector<json>{json({{"value", expected}})});
-  EXPECT_EQ(host_.events.back(), L"start immediate");
 }
 
 TEST_F(ActionsTest, RepairSendsTheChosenModeWithAllNames) {
@@ -422,54 +410,12 @@ TEST_F(ActionsTest, RepairStopsForAQueuedResourceAndOnCancel) {
   EXPECT_TRUE(Calls("TKnetDmMethods.DoRepairGames").empty());
 }
 
-TEST_F(ActionsTest, AddGameSendsTheFolderTotalsAndAnswersBothCallbacks) {
-  const std::wstring folder = TempDir(L"gpactions_add") + L"CS2";
-  WriteBytes(folder + L"\\cs2.exe", std::string(1000, 'x'));
-  WriteBytes(folder + L"\\bin\\engine.dll", std::string(24, 'y'));
-  host_.dialogs.addGame = [&](HWND, const std::vector<std::wstring>& categories) {
-    EXPECT_EQ(categories, (std::vector<std::wstring>{L"网络游戏", L"单机游戏"}));
-    return TAddGameResult{L"CS2", folder, L"网络游戏", L"cs2.exe", folder + L"\\Game.ico"};
-  };
-  StandinControl::Script("TKnetDmMethods.DoSrvSearchGamesEnd", {{"callbacks", {"all", "one"}}}, 1);
-  ASSERT_TRUE(Execute(L"actGameAdd"));
-  const json entry = {{"name", "CS2"},
-                      {"downloaded", true},
-                      {"resclass", 0},
-                      {"localversion", "0"},
-                      {"oldlocalpath", base::WideToUtf8(folder)},
-                      {"category", "网络游戏"},
-                      {"execfile", "cs2.exe"},
-                      {"icon", base::WideToUtf8(folder + L"\\Game.ico")},
-                      {"ressize", 1024},
-                      {"filecount", 3}};
-  const auto calls = Calls("TKnetDmMethods.DoSrvSearchGamesEnd");
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0]["Alist"], json::array({entry}));
-  int answered = 0;
-  for (const auto& e : StandinControl::Record()) {
-    if (e.value("event", "") == "callback_answer") {
-      EXPECT_EQ(e["value"], true);
-      ++answered;
-    }
-  }
-  EXPECT_EQ(answered, 2);
-  EXPECT_TRUE(Boxes().empty());
-}
-
-TEST_F(ActionsTest, AddGameReportsAServiceThatIsDown) {
-  host_.dialogs.addGame = [&](HWND, const std::vector<std::wstring>&) {
-    return TAddGameResult{L"CS2", L"C:\\none", L"网络游戏", L"cs2.exe", L""};
-  };
-  StandinControl::Service("download", false);
+TEST_F(ActionsTest, AddGameOpensTheAddGameDialog) {
+  seams_.Answer(L"TFrmAddGame", ui::mrCancel);
   ASSERT_TRUE(Execute(L"actGameAdd"));
   ASSERT_EQ(seams_.Shown().size(), 1u);
-  EXPECT_TRUE(Showed(0, L"添加游戏到服务器失败，请检查目录是否正确\r\n或服务程序是否正常开启。"));
-  StandinControl::Service("download", true);
-
-  // A service that refuses the call is a failure too.
-  StandinControl::Script("TKnetDmMethods.DoSrvSearchGamesEnd", {{"error", {{"message", "Remote error: busy"}}}}, 1);
-  ASSERT_TRUE(Execute(L"actGameAdd"));
-  EXPECT_TRUE(Showed(1, L"添加游戏到服务器失败"));
+  EXPECT_EQ(seams_.Shown()[0].kind, L"TFrmAddGame");
+  EXPECT_TRUE(Calls("TKnetDmMethods.DoSrvSearchGamesEnd").empty());
 }
 
 TEST_F(ActionsTest, GeekDeployAndRemoveChangeTheGroupRunModes) {
@@ -569,8 +515,6 @@ TEST_F(ActionsTest, SyncSkipsDownloadingGamesAndRecordsTheServers) {
 
   // A slave's delete takes the server off the game's record.
   host_.sheet = TWorkspaceSheet::SlaveServerRes;
-  host_.dialogs.slaveDelete = [](HWND, TKAVOSerInfo&, const std::vector<TResourceRow>&,
-                                 const std::function<void(const std::wstring&)>& deleted) { deleted(L"B"); };
   host_.online.insert(L"127.0.0.3");
   host_.selected[TWorkspaceSheet::SlaveServerRes] = {Game(L"B")};
   ASSERT_TRUE(Execute(L"actSlaveDelete"));
@@ -583,12 +527,10 @@ TEST_F(ActionsTest, ModifySavesTheIconInsideItsFolderAndSendsTheIni) {
   const std::wstring icons = base::IncludeTrailingBackslash(GetTempFolder()) + L"ResIcon\\";
   DeleteFolderTree(icons);
   host_.selected[TWorkspaceSheet::GameEditor] = {Game(L"..\\..\\evil", 1, 1)};
-  std::wstring iconFile;
-  host_.dialogs.modifyGame = [&](HWND, const TModifyGameRequest& r) {
-    iconFile = r.iconFile;
-    return TModifyGameResult{L"evil", L"单机游戏", L"evil.exe", L"D:\\Games\\evil", r.iconFile};
-  };
+  host_.modifyResult = TModifyGameResult{L"evil", L"单机游戏", L"evil.exe", L"D:\\Games\\evil", L""};
   ASSERT_TRUE(Execute(L"actGameModity"));
+  ASSERT_TRUE(host_.modifyRequest);
+  const std::wstring iconFile = host_.modifyRequest->iconFile;
   EXPECT_EQ(base::ExtractFilePath(iconFile), icons);
   EXPECT_TRUE(base::FileExists(iconFile));
   const auto sent = Calls("TKnetDmMethods.ModifyGameData");
@@ -599,15 +541,11 @@ TEST_F(ActionsTest, ModifySavesTheIconInsideItsFolderAndSendsTheIni) {
   // Several games change only their category; a value with a line break is refused.
   ResetStandin();
   host_.selected[TWorkspaceSheet::GameEditor] = {Game(L"A", 1, 1), Game(L"B", 2, 1)};
-  host_.dialogs.modifyGame = [](HWND, const TModifyGameRequest& r) {
-    EXPECT_EQ(r.iconFile, L"");
-    return TModifyGameResult{L"", L"单机游戏", L"", L"", L""};
-  };
+  host_.modifyResult = TModifyGameResult{L"", L"单机游戏", L"", L"", L""};
   ASSERT_TRUE(Execute(L"actGameModity"));
+  EXPECT_EQ(host_.modifyRequest->iconFile, L"");
   EXPECT_EQ(Calls("TKnetDmMethods.ModifyGameCategory").size(), 1u);
-  host_.dialogs.modifyGame = [](HWND, const TModifyGameRequest&) {
-    return TModifyGameResult{L"", L"单机\r\n[x]", L"", L"", L""};
-  };
+  host_.modifyResult = TModifyGameResult{L"", L"单机\r\n[x]", L"", L"", L""};
   ASSERT_TRUE(Execute(L"actGameModity"));
   EXPECT_EQ(Calls("TKnetDmMethods.ModifyGameCategory").size(), 1u);
   EXPECT_TRUE(Showed(0, L"修改游戏信息失败！"));
@@ -620,14 +558,16 @@ TEST_F(ActionsTest, MoveNeedsASpareDiskAndLeavesQueuedGamesOut) {
   EXPECT_TRUE(Showed(0, L"没有多余的游戏盘可供移动操作。"));
 
   ResetStandin();
-  std::vector<std::wstring> moved;
-  host_.dialogs.moveQueued = [](const std::wstring& name) { return name == L"A"; };
-  host_.dialogs.moveGames = [&](HWND, const std::vector<TResourceRow>& games) {
-    for (const auto& g : games) moved.push_back(g.name);
-  };
+  host_.queued = {L"A"};
   ASSERT_TRUE(Execute(L"actRemoveRes"));
   EXPECT_TRUE(Showed(1, L"已选资源中的以下资源：\r\n\r\nA\r\n\r\n在移动任务列表中。"));
-  EXPECT_EQ(moved, std::vector<std::wstring>{L"B"});
+  EXPECT_EQ(host_.moved, std::vector<std::wstring>{L"B"});
+
+  host_.queued = {L"A", L"B"};
+  host_.moved.clear();
+  ASSERT_TRUE(Execute(L"actRemoveRes"));
+  EXPECT_TRUE(Showed(2, L"已选的资源都在移动任务列表中。"));
+  EXPECT_TRUE(host_.moved.empty());
 }
 
 TEST_F(ActionsTest, SlaveImportPassesTheNameAsOneArgument) {

@@ -1,4 +1,4 @@
-// The workspace actions' decisions without windows or services: enabling, preview answers, the
+// The workspace actions' decisions without windows or services: enabling, the repair check, the
 // auto-download size calculator, the sync record's lists and texts built from selections.
 #include <gtest/gtest.h>
 
@@ -75,88 +75,13 @@ TEST(EnablingTest, SlaveActionsNeedAnOnlineSlave) {
   EXPECT_TRUE(SlaveEnabling(true, 1).move);
 }
 
-TEST(PreviewTest, QueuedRowsAreDeselectedWithAMessageEach) {
-  const json reply = json::array({Element(183, "A"), Element(0, "B"), Element(183, "C")});
-  const auto r = CheckMultiPreview(&reply);
-  EXPECT_FALSE(r.stop);
-  ASSERT_EQ(r.messages.size(), 2u);
-  EXPECT_EQ(r.messages[0].deselect, L"A");
-  EXPECT_EQ(r.messages[0].text, L"资源[A]正在下载列表中。");
-  EXPECT_EQ(r.messages[1].deselect, L"C");
-}
-
-TEST(PreviewTest, TheSixthMessageIsGroupedAndLaterOnesAreSilent) {
-  json reply = json::array();
-  for (int i = 1; i <= 7; ++i) reply.push_back(Element(2, ("G" + std::to_string(i)).c_str()));
-  const auto r = CheckMultiPreview(&reply);
-  ASSERT_EQ(r.messages.size(), 7u);
-  EXPECT_EQ(r.messages[4].text, L"资源[G5]未找到，请检查数据库。");
-  EXPECT_EQ(r.messages[5].text, L"资源[G6]等未找到，请检查数据库。这些资源都无法下载。");
-  EXPECT_EQ(r.messages[6].text, L"");
-  EXPECT_EQ(r.messages[6].deselect, L"G7");
-}
-
-TEST(PreviewTest, ServiceOffStopsWhateverFollows) {
-  const json reply = json::array({Element(10, "A"), Element(5, "B"), Element(2, "C")});
-  const auto r = CheckMultiPreview(&reply);
-  EXPECT_TRUE(r.stop);
-  ASSERT_EQ(r.messages.size(), 2u);
-  EXPECT_EQ(r.messages[0].text, L"资源[A]不是云端提供的资源，不能进行下载。");
-  EXPECT_EQ(r.messages[1].text, L"资源更新功能未启动！");
-  EXPECT_EQ(r.messages[1].deselect, L"");
-}
-
-TEST(PreviewTest, NoAnswerEndsAndUnreadableElementsAreSkipped) {
-  EXPECT_TRUE(CheckMultiPreview(nullptr).stop);
-  const json empty = json::array();
-  EXPECT_TRUE(CheckMultiPreview(&empty).stop);
-  const json object = json::object();
-  EXPECT_TRUE(CheckMultiPreview(&object).stop);
-  const json odd = json::array({"x", json{{"hr", "2"}, {"name", "A"}}, Element(183, "B")});
-  const auto r = CheckMultiPreview(&odd);
-  EXPECT_FALSE(r.stop);
-  EXPECT_EQ(r.unreadable.size(), 2u);
-  ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_EQ(r.messages[0].deselect, L"B");
-}
-
-TEST(PreviewTest, SingleAnswers) {
-  struct Case {
-    json reply;
-    TSinglePreviewKind kind;
-    std::wstring message;
-  } cases[] = {
-      {json::array(), TSinglePreviewKind::Stop, L""},
-      {json::array({{{"hr", 0}, {"name", "A"}}}), TSinglePreviewKind::Message, L"无法生成资源保存路径：磁盘空间不足。"},
-      {json::array({{{"hr", 0}, {"name", "A"}, {"localpaths", ""}}}), TSinglePreviewKind::Message,
-       L"无法生成资源保存路径：磁盘空间不足。"},
-      {json::array({Element(2, "A")}), TSinglePreviewKind::Message, L"该资源名称未找到，请检查数据库。"},
-      {json::array({Element(5, "A")}), TSinglePreviewKind::Message, L"资源更新服务已停止！"},
-      {json::array({Element(10, "A")}), TSinglePreviewKind::Message, L"资源不是云端提供的资源，不能进行下载。"},
-      {json::array({Element(183, "A")}), TSinglePreviewKind::Message, L"该资源正在下载列表中。"},
-      {json::array({Element(7, "A")}), TSinglePreviewKind::Stop, L""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.reply.dump());
-    const auto r = CheckSinglePreview(&c.reply);
-    EXPECT_EQ(r.kind, c.kind);
-    EXPECT_EQ(r.message, c.message);
-  }
-  const json ok = json::array(
-      {{{"hr", 0}, {"name", "英雄联盟"}, {"rclass", 0}, {"localpri", "4"}, {"localpaths", "D:\\KN\\a,E:\\KN\\a"}}});
-  const auto r = CheckSinglePreview(&ok);
-  EXPECT_EQ(r.kind, TSinglePreviewKind::OpenDialog);
-  EXPECT_EQ(r.name, L"英雄联盟");
-  EXPECT_EQ(r.taskClass, L"0");
-  EXPECT_EQ(r.priority, 4);
-  EXPECT_EQ(r.savePaths, (std::vector<std::wstring>{L"D:\\KN\\a", L"E:\\KN\\a"}));
-}
-
-TEST(PreviewTest, RepairStopsOnlyWithoutPathOrWhenQueued) {
+TEST(RepairTest, StopsOnlyWithoutPathOrWhenQueued) {
   const json noPath = json::array({Element(0, "A")});
   EXPECT_EQ(CheckRepairPreview(&noPath), L"无法生成资源保存路径：磁盘空间不足。");
   const json queued = json::array({Element(183, "A")});
   EXPECT_EQ(CheckRepairPreview(&queued), L"该资源正在下载列表中。");
+  const json emptyPath = json::array({{{"hr", 0}, {"name", "A"}, {"localpaths", ""}}});
+  EXPECT_EQ(CheckRepairPreview(&emptyPath), L"无法生成资源保存路径：磁盘空间不足。");
   const json missing = json::array({Element(2, "A")});
   EXPECT_EQ(CheckRepairPreview(&missing), std::nullopt);
   EXPECT_EQ(CheckRepairPreview(nullptr), std::nullopt);
@@ -229,13 +154,10 @@ TEST(SyncRecordTest, NamesThatWouldBreakTheIniAreRefused) {
   for (const auto& c : cases) EXPECT_EQ(SafeIniName(c.name), c.safe) << c.name.size();
 }
 
-TEST(TextsTest, QueuedMovesAndDiskLists) {
+TEST(TextsTest, QueuedMovesAndRunModes) {
   EXPECT_EQ(QueuedMoveMessage({}, false), L"");
   EXPECT_EQ(QueuedMoveMessage({L"A", L"B"}, false),
             L"已选资源中的以下资源：\r\n\r\nA、B\r\n\r\n在移动任务列表中。请在任务完成或取消任务后继续操作。");
   EXPECT_EQ(QueuedMoveMessage({L"A"}, true), L"已选的资源都在移动任务列表中。\r\n\r\n请在任务完成或取消任务后继续操作。");
   EXPECT_EQ(GroupRunModeText(7, 1), L"7:1");
-  EXPECT_EQ(GameDiskLetters(L"D,e:\\, F: ,D"), (std::vector<wchar_t>{L'D', L'E', L'F'}));
-  EXPECT_EQ(GameDiskLetters(L""), std::vector<wchar_t>{});
-  EXPECT_EQ(GameDiskLetters(L"1,DE,..\\x"), std::vector<wchar_t>{});
 }
