@@ -11,6 +11,7 @@
 #include "ErrorTexts.h"
 #include "FileHelpers.h"
 #include "KSGPPluginParamDef.h"
+#include "KSGlobalParams.h"
 #include "KSGlobalRoutines.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "LogDebug.h"
@@ -116,11 +117,11 @@ bool TWorkspaceHost::ServerOnline(const std::wstring& ip) { return ServerOnlineT
 
 bool TWorkspaceHost::SlaveOnline(TKAVOSerInfo& slave) { return slave.OnlineTest(); }
 
-// The maker's submission page is a setting of the console's configuration; without one nothing
-// opens.
+// The maker's submission page is a deployment setting; until one names it, the page points at a
+// reserved name that reaches nobody.
 std::wstring TWorkspaceHost::SubmitGameUrl() {
-  TMemIniFile ini(HostProgramFolder() + L"ServerConsole.ini");
-  return base::Trim(ini.ReadString(L"GameResPanel", L"SubmitGameUrl", L""));
+  TMemIniFile ini(KSGlobalParams::DeploymentConfigFile(HostProgramFolder()));
+  return base::Trim(ini.ReadString(L"gameres", L"SubmitGameUrl", L"https://submit.example.invalid/"));
 }
 
 std::optional<TModifyGameResult> TWorkspaceHost::ModifyGameDialog(const TModifyGameRequest& request) {
@@ -171,49 +172,6 @@ void TWorkspaceHost::GameProfilesDialog() { ShowGameProfileDialog(MainService())
 
 // --- The actions -----------------------------------------------------------------------------------
 
-const std::vector<TWorkspaceActionInfo>& WorkspaceActionTable() {
-  static const std::vector<TWorkspaceActionInfo> table = {
-      {L"actDownloadStart", L"开始", false},
-      {L"actDownloadPause", L"暂停", false},
-      {L"actDownloadDelete", L"删除", false},
-      {L"actDownloadPriority", L"优先下载", false},
-      {L"actDownloadOpenDir", L"打开目录", true},
-      {L"actViewLog", L"查看日志", true},
-      {L"actCloudResDownload", L"下载", false},
-      {L"actGameUpdate", L"更新", false},
-      {L"actCloudResRepair", L"修复更新", false},
-      {L"actGameRepair", L"修复更新", false},
-      {L"actCloudResRefresh", L"刷新", false},
-      {L"actGameRefresh", L"刷新", false},
-      {L"actGameAdd", L"添加", true},
-      {L"actCloudResDelete", L"删除", true},
-      {L"actGameDelete", L"删除", true},
-      {L"actCloudResOpenDir", L"打开目录", true},
-      {L"actGameOpenDir", L"打开目录", false},  // shown on the geek sheet only
-      {L"actCloudResSync", L"服务器同步", true},
-      {L"actGameSync", L"服务器同步", true},
-      {L"actCloudResConfig", L"下载配置", true},
-      {L"actGameModity", L"修改", true},
-      {L"actGameResConfig", L"资源设置", true},
-      {L"actRemoveRes", L"资源移动", true},
-      {L"actGameImport", L"导入游戏", true},
-      {L"actGameClearDir", L"目录清理", true},
-      {L"actSlaveClearDir", L"目录清理", false},
-      {L"actGameSetColumn", L"设置列", true},
-      {L"NSetGameProfileClick", L"设置游戏效果", true},
-      {L"actRefreshIDCResList", L"同步云端资源列表", true},
-      {L"actSubmitGame", L"提交游戏", true},
-      {L"actGeekGame", L"部署到极客盘", true},
-      {L"actGeekDefault", L"默认组", true},
-      {L"actGeekResDel", L"从极客盘中删除", false},
-      {L"actSlaveDelete", L"删除", false},
-      {L"actSlaveMove", L"移动", false},
-      {L"actSlaveImport", L"导入游戏", false},
-      {L"actSlaveRefresh", L"刷新", false},
-  };
-  return table;
-}
-
 // Holds the page's refresh timers while an action's remote steps run in worker threads (they
 // would otherwise wait for the worker's call inside the message loop), and lets them run again.
 class TRefreshHold {
@@ -241,10 +199,19 @@ class TWorkspaceActionsImpl final : public TWorkspaceActions {
   void Install();
   void GeekDeploy(int groupId) override;
 
- private:
   using Handler = void (TWorkspaceActionsImpl::*)();
   using Rule = bool (TWorkspaceActionsImpl::*)();
+  // Every action: name, caption, whether no visible control offers it, handler and enabling.
+  struct Entry {
+    const wchar_t* name;
+    const wchar_t* caption;
+    bool hidden;
+    Handler execute;
+    Rule enabled;
+  };
+  static const std::vector<Entry>& Entries();
 
+ private:
   // Exceptions of a handler end the action; they are logged, never raised into the window.
   void Run(const wchar_t* name, Handler handler) {
     try {
@@ -366,23 +333,13 @@ class TWorkspaceActionsImpl final : public TWorkspaceActions {
   void SlaveImport();
   void SlaveRefresh() { host_.RefreshSlaveResListView(); }
 
-  bool ShowModifyFailure(bool ok) {
-    if (!ok) Message(L"修改游戏信息失败！");
-    return ok;
-  }
+  void ShowModifyFailure() { Message(L"修改游戏信息失败！"); }
   void ShowGroupRunModeError(std::int32_t code) {
     Message(base::Format(L"分组运行数据修改出错：(%d)%s", code, SysErrorText(static_cast<std::uint32_t>(code))), kNoIcon);
   }
   void RunImportTool(const std::vector<std::wstring>& arguments);
   void AddToSyncRecord(const std::vector<std::wstring>& games, const std::vector<std::wstring>& servers);
   void RemoveFromSyncRecord(const std::wstring& game, const std::wstring& server);
-
-  struct Entry {
-    const wchar_t* name;
-    Handler execute;
-    Rule enabled;
-  };
-  static const std::vector<Entry>& Entries();
 
   ui::ActionList& list_;
   TWorkspaceHost& host_;
@@ -391,65 +348,72 @@ class TWorkspaceActionsImpl final : public TWorkspaceActions {
 const std::vector<TWorkspaceActionsImpl::Entry>& TWorkspaceActionsImpl::Entries() {
   using A = TWorkspaceActionsImpl;
   static const std::vector<Entry> entries = {
-      {L"actDownloadStart", &A::Start, &A::DownloadStartOn},
-      {L"actDownloadPause", &A::Pause, &A::DownloadPauseOn},
-      {L"actDownloadDelete", &A::CancelTasks, &A::DownloadDeleteOn},
-      {L"actDownloadPriority", &A::Priority, &A::DownloadPriorityOn},
-      {L"actDownloadOpenDir", &A::DownloadOpenDir, &A::DownloadOpenDirOn},
-      {L"actViewLog", &A::ViewLog, &A::Always},
-      {L"actCloudResDownload", &A::DownloadRes, &A::CloudDownloadOn},
-      {L"actGameUpdate", &A::DownloadRes, &A::GameUpdateOn},
-      {L"actCloudResRepair", &A::Repair, &A::CloudRepairOn},
-      {L"actGameRepair", &A::Repair, &A::GameRepairOn},
-      {L"actCloudResRefresh", &A::ImmediateRefresh, &A::Always},
-      {L"actGameRefresh", &A::ImmediateRefresh, &A::Always},
-      {L"actGameAdd", &A::AddGame, &A::Always},
-      {L"actCloudResDelete", &A::CloudDelete, &A::CloudDeleteOn},
-      {L"actGameDelete", &A::GameDelete, &A::GameDeleteOn},
-      {L"actCloudResOpenDir", &A::CloudOpenDir, &A::CloudOpenDirOn},
-      {L"actGameOpenDir", &A::GameOpenDir, &A::GameOpenDirOn},
-      {L"actCloudResSync", &A::CloudSync, &A::CloudSyncOn},
-      {L"actGameSync", &A::GameSync, &A::GameSyncOn},
-      {L"actCloudResConfig", &A::AutoDownloadRules, &A::Always},
-      {L"actGameModity", &A::ModifyGames, &A::GameModifyOn},
-      {L"actGameResConfig", &A::ResourceSettings, &A::GameResConfigOn},
-      {L"actRemoveRes", &A::MoveGames, &A::GameMoveOn},
-      {L"actGameImport", &A::ImportGame, &A::Always},
-      {L"actGameClearDir", &A::GameClearDir, &A::Always},
-      {L"actSlaveClearDir", &A::SlaveClearDir, &A::SlaveClearDirOn},
-      {L"actGameSetColumn", &A::GameColumns, &A::Always},
-      {L"NSetGameProfileClick", &A::GameProfiles, &A::Always},
-      {L"actRefreshIDCResList", &A::ResyncCloudList, &A::Always},
-      {L"actSubmitGame", &A::SubmitGame, &A::Always},
-      {L"actGeekGame", &A::GeekDefault, &A::GeekDeployOn},
-      {L"actGeekDefault", &A::GeekDefault, &A::GeekDeployOn},
-      {L"actGeekResDel", &A::GeekRemove, &A::GeekRemoveOn},
-      {L"actSlaveDelete", &A::SlaveDelete, &A::SlaveDeleteOn},
-      {L"actSlaveMove", &A::SlaveMove, &A::SlaveMoveOn},
-      {L"actSlaveImport", &A::SlaveImport, &A::SlaveImportOn},
-      {L"actSlaveRefresh", &A::SlaveRefresh, &A::SlaveRefreshOn},
+      {L"actDownloadStart", L"开始", false, &A::Start, &A::DownloadStartOn},
+      {L"actDownloadPause", L"暂停", false, &A::Pause, &A::DownloadPauseOn},
+      {L"actDownloadDelete", L"删除", false, &A::CancelTasks, &A::DownloadDeleteOn},
+      {L"actDownloadPriority", L"优先下载", false, &A::Priority, &A::DownloadPriorityOn},
+      {L"actDownloadOpenDir", L"打开目录", true, &A::DownloadOpenDir, &A::DownloadOpenDirOn},
+      {L"actViewLog", L"查看日志", true, &A::ViewLog, &A::Always},
+      {L"actCloudResDownload", L"下载", false, &A::DownloadRes, &A::CloudDownloadOn},
+      {L"actGameUpdate", L"更新", false, &A::DownloadRes, &A::GameUpdateOn},
+      {L"actCloudResRepair", L"修复更新", false, &A::Repair, &A::CloudRepairOn},
+      {L"actGameRepair", L"修复更新", false, &A::Repair, &A::GameRepairOn},
+      {L"actCloudResRefresh", L"刷新", false, &A::ImmediateRefresh, &A::Always},
+      {L"actGameRefresh", L"刷新", false, &A::ImmediateRefresh, &A::Always},
+      {L"actGameAdd", L"添加", true, &A::AddGame, &A::Always},
+      {L"actCloudResDelete", L"删除", true, &A::CloudDelete, &A::CloudDeleteOn},
+      {L"actGameDelete", L"删除", true, &A::GameDelete, &A::GameDeleteOn},
+      {L"actCloudResOpenDir", L"打开目录", true, &A::CloudOpenDir, &A::CloudOpenDirOn},
+      // Hidden on the editor sheet, shown on the geek sheet.
+      {L"actGameOpenDir", L"打开目录", false, &A::GameOpenDir, &A::GameOpenDirOn},
+      {L"actCloudResSync", L"服务器同步", true, &A::CloudSync, &A::CloudSyncOn},
+      {L"actGameSync", L"服务器同步", true, &A::GameSync, &A::GameSyncOn},
+      {L"actCloudResConfig", L"下载配置", true, &A::AutoDownloadRules, &A::Always},
+      {L"actGameModity", L"修改", true, &A::ModifyGames, &A::GameModifyOn},
+      {L"actGameResConfig", L"资源设置", true, &A::ResourceSettings, &A::GameResConfigOn},
+      {L"actRemoveRes", L"资源移动", true, &A::MoveGames, &A::GameMoveOn},
+      {L"actGameImport", L"导入游戏", true, &A::ImportGame, &A::Always},
+      {L"actGameClearDir", L"目录清理", true, &A::GameClearDir, &A::Always},
+      {L"actSlaveClearDir", L"目录清理", false, &A::SlaveClearDir, &A::SlaveClearDirOn},
+      {L"actGameSetColumn", L"设置列", true, &A::GameColumns, &A::Always},
+      {L"NSetGameProfileClick", L"设置游戏效果", true, &A::GameProfiles, &A::Always},
+      {L"actRefreshIDCResList", L"同步云端资源列表", true, &A::ResyncCloudList, &A::Always},
+      {L"actSubmitGame", L"提交游戏", true, &A::SubmitGame, &A::Always},
+      {L"actGeekGame", L"部署到极客盘", true, &A::GeekDefault, &A::GeekDeployOn},
+      {L"actGeekDefault", L"默认组", true, &A::GeekDefault, &A::GeekDeployOn},
+      {L"actGeekResDel", L"从极客盘中删除", false, &A::GeekRemove, &A::GeekRemoveOn},
+      {L"actSlaveDelete", L"删除", false, &A::SlaveDelete, &A::SlaveDeleteOn},
+      {L"actSlaveMove", L"移动", false, &A::SlaveMove, &A::SlaveMoveOn},
+      {L"actSlaveImport", L"导入游戏", false, &A::SlaveImport, &A::SlaveImportOn},
+      {L"actSlaveRefresh", L"刷新", false, &A::SlaveRefresh, &A::SlaveRefreshOn},
   };
   return entries;
 }
 
+const std::vector<TWorkspaceActionInfo>& WorkspaceActionTable() {
+  static const std::vector<TWorkspaceActionInfo> table = [] {
+    std::vector<TWorkspaceActionInfo> t;
+    for (const auto& e : TWorkspaceActionsImpl::Entries()) t.push_back({e.name, e.caption, e.hidden});
+    return t;
+  }();
+  return table;
+}
+
 void TWorkspaceActionsImpl::Install() {
-  for (const auto& info : WorkspaceActionTable()) {
-    ui::Action* action = list_.Find(info.name);
-    if (!action) {
-      action = &list_.Add({.name = info.name, .caption = info.caption});
-      // An action no control offers stays out of sight wherever a later binding would show it.
-      if (info.hidden) action->SetVisible(false);
-    } else {
-      action->SetCaption(info.caption);
-    }
-  }
   for (const auto& entry : Entries()) {
     ui::Action* action = list_.Find(entry.name);
+    if (!action) {
+      action = &list_.Add({.name = entry.name, .caption = entry.caption});
+      // An action no control offers stays out of sight wherever a later binding would show it.
+      if (entry.hidden) action->SetVisible(false);
+    } else {
+      action->SetCaption(entry.caption);
+    }
     const wchar_t* name = entry.name;
     const Handler execute = entry.execute;
     const Rule enabled = entry.enabled;
     action->onExecute = [this, name, execute](ui::Action&) { Run(name, execute); };
-    action->onUpdate = [this, name, enabled](ui::Action& a) {
+    action->onUpdate = [this, enabled](ui::Action& a) {
       try {
         a.SetEnabled((this->*enabled)());
       } catch (const std::exception& e) {
@@ -670,8 +634,8 @@ void TWorkspaceActionsImpl::AutoDownloadRules() {
   request.categoryLines = AutoDownloadCategoryLines(rows);
   request.sizeCalculator = [rows](const std::vector<std::wstring>& lines) { return CalcAutoDownloadSize(rows, lines); };
   if (TKAVOSerInfo* main = host_.MainServer()) {
-    for (const auto& disk : ServerGameDisks(*main, 0, 2)) {
-      request.freeSpace.emplace_back(disk, GetDiskFreeSize(disk.front()));
+    for (auto& [name, disk] : main->LocalDisks.Items()) {
+      if (disk->SType >= 0 && disk->SType <= 2) request.freeSpace += std::max<std::int64_t>(0, base::StrToInt64Def(disk->FreeSize, 0));
     }
   }
   if (host_.dialogs.autoDownRules(host_.OwnerWindow(), request)) Download().AutoDownloadByConfigNow();
@@ -704,7 +668,7 @@ void TWorkspaceActionsImpl::ModifyGames() {
   if (rows.size() == 1) {
     for (const auto* v : {&result->name, &result->category, &result->startFile, &result->rootPath, &result->icon}) {
       if (!safeValue(*v)) {
-        ShowModifyFailure(false);
+        ShowModifyFailure();
         return;
       }
     }
@@ -716,7 +680,7 @@ void TWorkspaceActionsImpl::ModifyGames() {
   } else {
     const std::wstring names = NameList(Names(rows));
     if (!safeValue(names) || !safeValue(result->category)) {
-      ShowModifyFailure(false);
+      ShowModifyFailure();
       return;
     }
     ini.WriteString(L"resmodifyinfo", L"Name", names);
@@ -726,7 +690,7 @@ void TWorkspaceActionsImpl::ModifyGames() {
   TGlobalRoutines::IniFileToStream(&ini, &stream);
   stream.SetPosition(0);
   const bool ok = rows.size() == 1 ? Download().ModifyGameData(&stream) : Download().ModifyGameCategory(&stream);
-  ShowModifyFailure(ok);
+  if (!ok) ShowModifyFailure();
 }
 
 void TWorkspaceActionsImpl::ResourceSettings() {
@@ -845,9 +809,10 @@ void TWorkspaceActionsImpl::ResyncCloudList() {
   Message(CallWentOut() ? L"同步云端资源命令已发送。" : kSendFailed);
 }
 
+// Only a web address goes to the shell: a setting naming a program or file would start it.
 void TWorkspaceActionsImpl::SubmitGame() {
   const std::wstring url = host_.SubmitGameUrl();
-  if (!url.empty()) host_.ShellOpen(url);
+  if (base::StartsText(L"https://", url) || base::StartsText(L"http://", url)) host_.ShellOpen(url);
 }
 
 // --- Geek disk -------------------------------------------------------------------------------------

@@ -70,7 +70,7 @@ struct TResEditResult {
 struct TAutoDownRequest {
   std::vector<std::wstring> categoryLines;  // "所有类别=%d" first
   std::function<TSizeCalcResult(const std::vector<std::wstring>& lines)> sizeCalculator;
-  std::vector<std::pair<std::wstring, std::int64_t>> freeSpace;  // game disk -> free bytes
+  std::int64_t freeSpace = 0;  // bytes free on the main server's game disks (0 without that server)
 };
 struct TClearDirRequest {
   TKAVOSerInfo* server = nullptr;
