@@ -292,33 +292,32 @@ TEST_F(ActionsTest, PrioritySendsTheOneSelectedName) {
 }
 
 // The preview answers for a request: the array of all names gets `multi`, any other request the
-// stand-in's default (one "hr" 0 object per name).
+// demo cafe's answer per name.
 void DefinePreview(const json& names, const json& multi) {
   json request = names;
   request.insert(request.begin(), true);
   Define("download", "TKnetDmMethods.BuildTasksDownloadPreviewOptions", Params({{"value", "json"}}), "json",
                          {{"result", {{"$if_arg", "value"}, {"equals", request}, {"then", multi},
-                                      {"else", {{"$peer", "gpactions:preview"}}}}}});
+                                      {"else", {{"$peer", "addgame:preview"}}}}}});
 }
 
 TEST_F(ActionsTest, QueuedRowsAreDroppedAndTheLastOneDownloadsAlone) {
+  // The demo cafe queues the first two already; CS2 lies on disk F.
   host_.sheet = TWorkspaceSheet::CloudRes;
-  host_.selected[TWorkspaceSheet::CloudRes] = {Game(L"A"), Game(L"B"), Game(L"C")};
-  DefinePreview({"A", "B", "C"}, json::array({{{"hr", 183}, {"name", "A"}}, {{"hr", 183}, {"name", "B"}},
-                                              {{"hr", 0}, {"name", "C"}, {"localpaths", "D:\\KNGame\\C"}}}));
+  host_.selected[TWorkspaceSheet::CloudRes] = {Game(L"绝地求生"), Game(L"永劫无间"), Game(L"CS2")};
   seams_.Answer(L"TfrmAddTask", ui::mrOk);
   ASSERT_TRUE(Execute(L"actCloudResDownload"));
   ASSERT_EQ(Boxes().size(), 2u);
-  EXPECT_TRUE(Showed(0, L"资源[A]正在下载列表中。"));
-  EXPECT_TRUE(Showed(1, L"资源[B]正在下载列表中。"));
+  EXPECT_TRUE(Showed(0, L"资源[绝地求生]正在下载列表中。"));
+  EXPECT_TRUE(Showed(1, L"资源[永劫无间]正在下载列表中。"));
   ASSERT_EQ(seams_.Shown().size(), 3u);
   EXPECT_EQ(seams_.Shown()[2].caption, L"下载资源");
   const auto started = Calls("TKnetDmMethods.StartTasksDownload");
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0]["value"][0]["Name"], "C");
-  EXPECT_EQ(started[0]["value"][0]["localpaths"], "D:\\KNGame\\C");
+  EXPECT_EQ(started[0]["value"][0]["Name"], "CS2");
+  EXPECT_EQ(started[0]["value"][0]["localpaths"].get<std::string>().substr(0, 3), "F:\\");
   // The page's timers stayed off the wrapper for the action; the refresh came once they were back.
-  EXPECT_EQ(host_.events, (std::vector<std::wstring>{L"disabled", L"stop", L"deselect A", L"deselect B", L"enabled",
+  EXPECT_EQ(host_.events, (std::vector<std::wstring>{L"disabled", L"stop", L"deselect 绝地求生", L"deselect 永劫无间", L"enabled",
                                                       L"start", L"cloud data ", L"start immediate"}));
   EXPECT_FALSE(host_.timersDisabled);
 }
