@@ -550,6 +550,47 @@ TEST_F(ActionsTest, ModifySavesTheIconInsideItsFolderAndSendsTheIni) {
   EXPECT_TRUE(Showed(0, L"修改游戏信息失败！"));
 }
 
+TEST_F(ActionsTest, ResourceSettingsApplyTheRunModeAndTheExcludeText) {
+  TResourceRow geek = Game(L"A", 1);
+  geek.geek = true;
+  geek.excludeText = L"*.log";
+  TResourceRow plain = Game(L"B", 2);
+  plain.excludeText = L"*.tmp";
+  struct Case {
+    std::vector<TResourceRow> rows;
+    TResEditResult result;
+    json geekCall;
+    std::vector<std::wstring> events;
+  } cases[] = {
+      // A geek game among them: the run-mode change goes to every selected game at once.
+      {{geek, plain}, {true, L"*.dmp", false}, {{"AGames", "A,B"}, {"Option", 0}},
+       {L"exclude A=*.dmp", L"exclude B=*.dmp", L"cloud data ", L"start immediate"}},
+      // Only plain games: afterwards, with option 1; the box left on its hint writes nothing.
+      {{plain}, {true, L"", true}, {{"AGames", "B"}, {"Option", 1}}, {L"cloud data B", L"start immediate"}},
+      {{plain}, {false, L"", false}, nullptr, {L"exclude B=", L"cloud data B", L"start immediate"}},
+  };
+  for (const auto& c : cases) {
+    ResetStandin();
+    Define("main", "TSMMethodsModule.GetWorkgroupList", json::array(), "dataset",
+           {{"result", {{"columns", Params({{"ID", "int32"}, {"Workgroup", "text"}})}, {"rows", {{1, "默认分组"}}}}}});
+    host_.events.clear();
+    host_.selected[TWorkspaceSheet::GameEditor] = c.rows;
+    std::optional<TResEditRequest> shown;
+    host_.dialogs.resEdit = [&](HWND, const TResEditRequest& r) {
+      shown = r;
+      return c.result;
+    };
+    ASSERT_TRUE(Execute(L"actGameResConfig"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->clientGroups, std::vector<std::wstring>{L"默认分组=1"});
+    EXPECT_EQ(shown->excludeDiffers, c.rows.size() > 1);
+    EXPECT_EQ(shown->excludeText, c.rows.size() > 1 ? L"" : L"*.tmp");
+    const auto calls = Calls("TKnetDmMethods.DoGeekGameOp");
+    EXPECT_EQ(calls, c.geekCall.is_null() ? std::vector<json>{} : std::vector<json>{c.geekCall});
+    EXPECT_EQ(host_.events, c.events);
+  }
+}
+
 TEST_F(ActionsTest, MoveNeedsASpareDiskAndLeavesQueuedGamesOut) {
   host_.selected[TWorkspaceSheet::GameEditor] = {Game(L"A", 1), Game(L"B", 2)};
   Define("download", "TKnetDmMethods.GetGameDiskList", json::array(), "text", {{"result", "D"}});
