@@ -338,6 +338,15 @@ class TWorkspaceActionsImpl final : public TWorkspaceActions {
     Message(base::Format(L"分组运行数据修改出错：(%d)%s", code, SysErrorText(static_cast<std::uint32_t>(code))), kNoIcon);
   }
   void RunImportTool(const std::vector<std::wstring>& arguments);
+  // The selected slave server; null when none is selected, or (with the message) the main server.
+  TKAVOSerInfo* SelectedSlave(const wchar_t* onMainServer) {
+    TKAVOSerInfo* slave = host_.CurrentSlave();
+    if (slave && slave->IsMaster()) {
+      Message(onMainServer);
+      return nullptr;
+    }
+    return slave;
+  }
   void AddToSyncRecord(const std::vector<std::wstring>& games, const std::vector<std::wstring>& servers);
   void RemoveFromSyncRecord(const std::wstring& game, const std::wstring& server);
 
@@ -870,12 +879,8 @@ void TWorkspaceActionsImpl::GeekRemove() {
 // --- Slave servers ---------------------------------------------------------------------------------
 
 void TWorkspaceActionsImpl::SlaveDelete() {
-  TKAVOSerInfo* slave = host_.CurrentSlave();
+  TKAVOSerInfo* slave = SelectedSlave(L"主服务器上删除游戏请在“资源管理”中进行操作。");
   if (!slave) return;
-  if (slave->IsMaster()) {
-    Message(L"主服务器上删除游戏请在“资源管理”中进行操作。");
-    return;
-  }
   const std::wstring server = slave->Name;
   host_.SlaveDeleteDialog(*slave, host_.SelectedRows(TWorkspaceSheet::SlaveServerRes),
                           [this, server](const std::wstring& game) { RemoveFromSyncRecord(game, server); });
@@ -883,23 +888,15 @@ void TWorkspaceActionsImpl::SlaveDelete() {
 }
 
 void TWorkspaceActionsImpl::SlaveMove() {
-  TKAVOSerInfo* slave = host_.CurrentSlave();
+  TKAVOSerInfo* slave = SelectedSlave(L"主服务器上移动游戏请在“资源管理”中进行操作。");
   if (!slave) return;
-  if (slave->IsMaster()) {
-    Message(L"主服务器上移动游戏请在“资源管理”中进行操作。");
-    return;
-  }
   // The dialog's own entry point refuses a slave with fewer than two game disks.
   host_.SlaveMoveDialog(*slave, host_.SelectedRows(TWorkspaceSheet::SlaveServerRes));
 }
 
 void TWorkspaceActionsImpl::SlaveImport() {
-  TKAVOSerInfo* slave = host_.CurrentSlave();
+  TKAVOSerInfo* slave = SelectedSlave(L"主服务器导入游戏请在“资源管理”中进行操作。");
   if (!slave) return;
-  if (slave->IsMaster()) {
-    Message(L"主服务器导入游戏请在“资源管理”中进行操作。");
-    return;
-  }
   if (!ExistsGameDisks(host_, ServerIps(*slave))) {
     Message(kNoGameDisk);
     return;
