@@ -591,6 +591,29 @@ TEST_F(ActionsTest, ResourceSettingsApplyTheRunModeAndTheExcludeText) {
   }
 }
 
+TEST_F(ActionsTest, ModifyOpensTheAddGameDialogInEditMode) {
+  seams_.Answer(L"资源修改", ui::mrCancel);
+  TModifyGameRequest request{{Game(L"A", 1, 1)}, {L"网络游戏"}, L""};
+  EXPECT_FALSE(host_.TWorkspaceHost::ModifyGameDialog(request));
+  ASSERT_EQ(seams_.Shown().size(), 1u);
+  EXPECT_EQ(seams_.Shown()[0].kind, L"TFrmAddGame");
+}
+
+TEST_F(ActionsTest, OpenFolderOpensOnlyFoldersThatExist) {
+  const std::wstring folder = TempDir(L"gpactions_open");
+  host_.downloads = {{L"A", 1, folder}};
+  ASSERT_TRUE(Execute(L"actDownloadOpenDir"));
+  host_.downloads = {{L"B", 1, folder + L"missing"}};
+  ASSERT_TRUE(Execute(L"actDownloadOpenDir"));
+  host_.sheet = TWorkspaceSheet::GeekRes;
+  TResourceRow here = Game(L"C"), gone = Game(L"D");
+  here.localPath = folder;
+  gone.localPath = folder + L"gone";
+  host_.selected[TWorkspaceSheet::GeekRes] = {gone, here};
+  ASSERT_TRUE(Execute(L"actGameOpenDir"));
+  EXPECT_EQ(host_.events, (std::vector<std::wstring>{L"open " + folder, L"open " + folder}));
+}
+
 TEST_F(ActionsTest, MoveNeedsASpareDiskAndLeavesQueuedGamesOut) {
   host_.selected[TWorkspaceSheet::GameEditor] = {Game(L"A", 1), Game(L"B", 2)};
   Define("download", "TKnetDmMethods.GetGameDiskList", json::array(), "text", {{"result", "D"}});
