@@ -295,6 +295,8 @@ class TWorkspaceActionsImpl final : public TWorkspaceActions {
   bool SlaveRefreshOn() { return SlaveRule().refresh; }
 
   // Handlers.
+  template <class F>
+  void SendSelectedTasks(F send);
   void Start();
   void Pause();
   void CancelTasks();
@@ -434,22 +436,23 @@ void TWorkspaceActionsImpl::Install() {
 
 // --- Download queue ----------------------------------------------------------------------------
 
-void TWorkspaceActionsImpl::Start() {
+// The selected tasks' names, last row first, go to the service with the refresh timers stopped;
+// an immediate refresh shows what became of them.
+template <class F>
+void TWorkspaceActionsImpl::SendSelectedTasks(F send) {
   const auto rows = host_.SelectedDownloadRows();
   if (rows.empty()) return;
   host_.StopRefreshTimers();
-  const json names = NamesArray(Names(rows), true);
-  Download().StartAtaskUpdateNowEx(&names, true);
+  send(NamesArray(Names(rows), true));
   host_.StartRefreshTimers(true);
 }
 
+void TWorkspaceActionsImpl::Start() {
+  SendSelectedTasks([this](const json& names) { Download().StartAtaskUpdateNowEx(&names, true); });
+}
+
 void TWorkspaceActionsImpl::Pause() {
-  const auto rows = host_.SelectedDownloadRows();
-  if (rows.empty()) return;
-  host_.StopRefreshTimers();
-  const json names = NamesArray(Names(rows), true);
-  Download().StopTasksDownload(&names);
-  host_.StartRefreshTimers(true);
+  SendSelectedTasks([this](const json& names) { Download().StopTasksDownload(&names); });
 }
 
 void TWorkspaceActionsImpl::CancelTasks() {
@@ -539,16 +542,11 @@ void TWorkspaceActionsImpl::AddGame() {
 void TWorkspaceActionsImpl::DeleteGames(TWorkspaceSheet sheet) {
   const auto rows = host_.SelectedRows(sheet);
   if (rows.empty() || !host_.dialogs.deleteGames) return;
-  const bool wasDisabled = host_.TimerRefreshDisabled();
-  host_.SetTimerRefreshDisabled(true);
   bool ok = false;
-  try {
+  {
+    TRefreshHold hold(host_);
     ok = host_.dialogs.deleteGames(host_.OwnerWindow(), rows);
-  } catch (...) {
-    host_.SetTimerRefreshDisabled(wasDisabled);
-    throw;
   }
-  host_.SetTimerRefreshDisabled(wasDisabled);
   if (ok) host_.ClearSelection(sheet);
   host_.RefreshCloudResData(L"");
   host_.RefreshGameEditorListView(true);

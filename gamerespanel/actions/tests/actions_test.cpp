@@ -683,8 +683,8 @@ TEST_F(ActionsTest, DeleteRunsWithTheTimersHeldAndRefreshesAfterwards) {
   host_.selected[TWorkspaceSheet::CloudRes] = {row};
   ASSERT_TRUE(Execute(L"actCloudResDelete"));
   EXPECT_TRUE(heldDuringDialog);
-  EXPECT_EQ(host_.events, (std::vector<std::wstring>{L"disabled", L"enabled", L"clear selection", L"cloud data ",
-                                                      L"editor list", L"start immediate"}));
+  EXPECT_EQ(host_.events, (std::vector<std::wstring>{L"disabled", L"stop", L"enabled", L"start", L"clear selection",
+                                                      L"cloud data ", L"editor list", L"start immediate"}));
 }
 
 LRESULT CALLBACK JumpReceiver(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
