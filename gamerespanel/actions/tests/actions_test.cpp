@@ -105,6 +105,7 @@ class FakeHost : public TWorkspaceHost {
     for (const auto& g : games) deleted(g.name);
   }
   bool ServerOnline(const std::wstring& ip) override { return online.count(ip) > 0; }
+  std::wstring SubmitGameUrl() override { return submitUrl; }
   bool SlaveOnline(TKAVOSerInfo& s) override {
     return std::any_of(s.IPs.Items().begin(), s.IPs.Items().end(), [&](const std::wstring& ip) { return ServerOnline(ip); });
   }
@@ -125,6 +126,7 @@ class FakeHost : public TWorkspaceHost {
   std::optional<TModifyGameResult> modifyResult;
   std::vector<std::wstring> moved;
   std::set<std::wstring> queued;
+  std::wstring submitUrl;
   std::wstring toolProgram;
   std::vector<std::wstring> toolArguments;
 };
@@ -711,6 +713,14 @@ TEST_F(ActionsTest, ViewLogSendsTheJumpCommandToTheConsole) {
   ASSERT_TRUE(Execute(L"actViewLog"));
   EXPECT_EQ(seen, (std::vector<std::pair<std::wstring, int>>{{L"OpenRunState_Res", 0}}));
   DestroyWindow(main);
+}
+
+TEST_F(ActionsTest, SubmitGameOpensOnlyAWebAddress) {
+  for (const wchar_t* url : {L"C:\\Windows\\notepad.exe", L"", L"https://submit.example.invalid/game"}) {
+    host_.submitUrl = url;
+    ASSERT_TRUE(Execute(L"actSubmitGame"));
+  }
+  EXPECT_EQ(host_.events, std::vector<std::wstring>{L"open https://submit.example.invalid/game"});
 }
 
 TEST_F(ActionsTest, ImportAndFolderCleaningNeedTheirServers) {
