@@ -13,9 +13,11 @@ Control protocol: one JSON object per line, one JSON answer per line.
   {"cmd":"record"}                     -> {"ok":true,"record":[...events...]}
   {"cmd":"define","service":"main","method":"Class.Method","params":[[name,kind,dir?]...],
    "result":kind|null,"reply":{...}}   adds or replaces a method; dir is in (default), inout,
-                                       out or return, and a result kind adds a return last
+                                       out or return, and a result kind adds a return last; a
+                                       fixture method's "behaviour" applies while none is scripted
   {"cmd":"script","method":"Class.Method","behaviour":{...},"times":n?}
-      behaviour keys: error {name,code,message}; delay_ms; drop; silent; callbacks [values];
+      behaviour keys: error {name,code,message}; delay_ms; drop; silent; callbacks [values]
+      (each to the first callback parameter, or {"$param":name,"value":v} to that parameter);
       trickle_ms (the reply goes out one byte at a time, this many ms apart)
       "udp:19901" / "udp:19800" script the UDP probes: silent; answer (text sent instead);
       "udp:19701" the operation-log answer (gameres_peers.py)
@@ -277,7 +279,7 @@ class Connection:
         args = self.read_in_values(cmd, handle, row)
         record_args = {k: describe(v) for k, v in args.items()}
         self.log("execute", method=cmd["text"], args=record_args)
-        b = self.state.behaviour(cmd["text"])
+        b = self.state.behaviour(cmd["text"]) or cmd["method"].get("behaviour", {})
         if b.get("delay_ms"):
             time.sleep(b["delay_ms"] / 1000.0)
         if b.get("drop"):
@@ -295,14 +297,20 @@ class Connection:
                 pass
             return False
         for value in b.get("callbacks", []):
-            ordinal = next((i for i, p in enumerate(cmd["params"]) if p[1] == "callback"), 0)
+            target = value.get("$param") if isinstance(value, dict) else None
+            if target:
+                value = value.get("value")
+            ordinal = next((i for i, p in enumerate(cmd["params"])
+                            if (p[0] == target if target else p[1] == "callback")), 0)
             text = json.dumps([ordinal, 1, value]).encode("utf-8")
             self.send(b'{"callback":' + w.jblock(len(text), text) + b"}")
             reply = self.reader.message()
+            param = cmd["params"][ordinal][0] if ordinal < len(cmd["params"]) else None
             if "error" in reply:
-                self.log("callback_answer", method=cmd["text"], error=reply["error"].get("message"))
+                self.log("callback_answer", method=cmd["text"], param=param, error=reply["error"].get("message"))
             else:
-                self.log("callback_answer", method=cmd["text"], value=json.loads(reply["data"].data.decode("utf-8")))
+                self.log("callback_answer", method=cmd["text"], param=param,
+                         value=json.loads(reply["data"].data.decode("utf-8")))
         if "error" in b:
             e = b["error"]
             raise Refusal(e.get("name", "Exception"), e.get("code", 5), e.get("message", "Remote error: failed"))
