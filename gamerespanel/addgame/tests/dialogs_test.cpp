@@ -119,7 +119,7 @@ TEST_F(DownloadTest, MultiRowPreviewThatStopsTheAction) {
       {R"(null)", {}},
   };
   for (const auto& c : cases) {
-    StandinControl::Reset();
+    Restart();
     DefinePreview(json::parse(c.reply));
     const size_t before = seams_.Shown().size();
     Download({L"a", L"b", L"c"});
@@ -143,7 +143,7 @@ TEST_F(DownloadTest, SingleResourceAnswers) {
       {R"({"hr":183,"name":"x"})", L"该资源正在下载列表中。"},
   };
   for (const auto& c : cases) {
-    StandinControl::Reset();
+    Restart();
     DefinePreview(json::array({json::parse(c.element)}));
     const size_t before = seams_.Shown().size();
     Download({L"x"});
@@ -268,14 +268,14 @@ TEST_F(DownloadTest, BatchOfInstalledResourcesNeedsNoRoom) {
 }
 
 TEST_F(DownloadTest, BatchWithoutPreviewClosesItself) {
-  // The multi-row check passes; the dialog's own preview then finds no service.
-  seams_.Answer(kBatch, [&](ui::Form& f) {
-    StandinControl::Service("download", false);
-    ASSERT_TRUE(ui::testing::PumpUntil([&] { return f.GetModalResult() != ui::mrNone; }, 15000));
-  });
+  // The multi-row check ([true, ...]) is answered; the dialog's own preview ([false, ...]) is not.
+  DefinePreview({{"$if_arg", "value"},
+                 {"equals", json::parse(R"([true,"穿越火线","CS2"])")},
+                 {"then", {{"$peer", "addgame:preview"}}},
+                 {"else", nullptr}});
   Download({L"穿越火线", L"CS2"});
   EXPECT_TRUE(Showed(L"无法获取资源下载信息！\r\n\r\n请减少资源下载数量后，再尝试下载的操作。"));
-  StandinControl::Service("download", true);
+  EXPECT_EQ(Calls("BuildTasksDownloadPreviewOptions").size(), 2u);
   EXPECT_TRUE(Calls("StartTasksDownload").empty());
 }
 
