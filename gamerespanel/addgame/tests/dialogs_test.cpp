@@ -267,6 +267,30 @@ TEST_F(DownloadTest, BatchOfInstalledResourcesNeedsNoRoom) {
   EXPECT_NE(info.find(L"估计需要空间：0.00 KB。"), std::wstring::npos) << info;
 }
 
+TEST_F(DownloadTest, APageTimerWaitsForTheWorkerThreadsCall) {
+  // Both previews (the multi-row check and the dialog's) take a while on their worker threads;
+  // a timer of the window thread asks the same connection meanwhile and must get its own answer.
+  StandinControl::Script("TKnetDmMethods.BuildTasksDownloadPreviewOptions", {{"delay_ms", 700}}, 2);
+  std::vector<std::wstring> disks;
+  ui::Timer timer;
+  timer.SetInterval(50);
+  timer.onTimer = [&] { disks.push_back(conn_.GetGameDiskList()); };
+  timer.SetEnabled(true);
+  int rows = 0;
+  seams_.Answer(kBatch, [&](ui::Form& f) {
+    auto& d = dynamic_cast<TfrmMultiAddTask&>(f);
+    ASSERT_TRUE(WaitForPreview(d));
+    rows = d.lvAddTask.ItemCount();
+    timer.SetEnabled(false);
+    d.btnCancel->Click();
+  });
+  Download({L"穿越火线", L"CS2"});
+  timer.SetEnabled(false);
+  EXPECT_EQ(rows, 2);
+  ASSERT_FALSE(disks.empty());
+  for (const auto& d : disks) EXPECT_EQ(d, L"E:,F:");
+}
+
 TEST_F(DownloadTest, BatchWithoutPreviewClosesItself) {
   // The multi-row check ([true, ...]) is answered; the dialog's own preview ([false, ...]) is not.
   DefinePreview({{"$if_arg", "value"},
