@@ -99,8 +99,7 @@ TFrmAddGame::TFrmAddGame(TKavoNetDataSnapConn& conn, HWND owner) : conn_(conn) {
 
   TTesselStyleForm::SetTesselStyle(*this);
   engine_ = std::make_unique<TToolHelpEngine>();
-  engineStarted_ = engine_->Started();
-  if (!engineStarted_) Trace2File(L"TFrmAddGame: the snapshot engine did not start (%d)", static_cast<int>(engine_->Result()));
+  if (!engine_->Started()) Trace2File(L"TFrmAddGame: the snapshot engine did not start (%d)", static_cast<int>(engine_->Result()));
   RefreshGameDisk();
   PStopFlag = std::make_shared<std::atomic<bool>>(false);
 }

@@ -52,7 +52,7 @@ class TFrmAddGame : public ui::Dialog {
   bool SnapshotRunning() const noexcept { return running_; }
 
   bool IsEditMode = false;
-  std::wstring ResRootDir, ResName, IconFile, ResExeFile, ResCategory, ResIconFile;
+  std::wstring ResRootDir, ResName, ResExeFile, ResCategory, ResIconFile;
   std::vector<std::wstring> GameList;
   std::vector<wchar_t> GameDisk;  // drive letters of the game disks, upper case
   bool HaveResIcon = false;
@@ -97,7 +97,6 @@ class TFrmAddGame : public ui::Dialog {
 
   TKavoNetDataSnapConn& conn_;
   std::unique_ptr<TToolHelpEngine> engine_;
-  bool engineStarted_ = false;
   bool running_ = false;
   bool closeRequested_ = false;
   ui::Label labels_[5];

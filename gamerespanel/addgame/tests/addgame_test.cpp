@@ -163,7 +163,9 @@ TEST_F(AddGameTest, EditModeShowsTheGamesAndForSeveralChangesOnlyTheCategory) {
     EXPECT_EQ(folderButton, c.foldersEnabled);
     EXPECT_EQ(result, c.games.size() > 1 ? ui::mrOk : ui::mrCancel);
     EXPECT_FALSE(dialog.isCreateSnapShot);
-    if (c.games.size() > 1) EXPECT_EQ(dialog.ResCategory, L"射击游戏");
+    if (c.games.size() > 1) {
+      EXPECT_EQ(dialog.ResCategory, L"射击游戏");
+    }
   }
 }
 
