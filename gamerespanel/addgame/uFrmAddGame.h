@@ -97,6 +97,9 @@ class TFrmAddGame : public ui::Dialog {
 
   TKavoNetDataSnapConn& conn_;
   std::unique_ptr<TToolHelpEngine> engine_;
+  // Where the snapshot thread posts its end; emptied when the dialog goes, so a thread that
+  // outlives it never posts to a window handle that may belong to another window by then.
+  std::shared_ptr<std::atomic<HWND>> finishTarget_;
   bool running_ = false;
   bool closeRequested_ = false;
   ui::Label labels_[5];
