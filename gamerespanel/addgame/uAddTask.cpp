@@ -46,7 +46,6 @@ TfrmAddTask::TfrmAddTask(HWND owner) {
   // The options the service no longer takes: hidden and disabled inside their hidden group (the
   // priority's arrows are a window of their own), read back by the caller.
   grpOptions.Create({.parent = h, .bounds = {16, 140, 404, 150}, .text = L"选项"});
-  grpOptions.SetVisible(false);
   const HWND group = grpOptions.Handle();
   seprio.Create({.parent = group, .bounds = {0, 0, 60, 22}, .minValue = 0, .maxValue = 6, .value = 0});
   const struct {
