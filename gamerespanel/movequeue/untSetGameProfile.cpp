@@ -70,8 +70,7 @@ void TFrmSetGameProfile::LoadAll() {
   ReadGames();
   ReadGroups();
   ReadClients();
-  LoadGameProfiles(service_, GameProfileIni);
-  profiles_ = ReadGameProfiles(GameProfileIni);
+  GameProfileIni = LoadGameProfiles(service_);
   if (lvGames.ItemCount() > 0) SelectGame(0);
   FillClients();
   BuildMenu();
@@ -201,14 +200,14 @@ void TFrmSetGameProfile::ShowProfiles(bool selectedOnly) {
     if (selectedOnly && !lvClients.Selected(i)) continue;
     const std::wstring mac = lvClients.ItemText(i, kColMac);
     const std::wstring stored = gameSet.ReadString(mac, lastGame_, L"");
-    lvClients.SetItemText(i, kColProfile, ShownProfile(stored, profiles_));
+    lvClients.SetItemText(i, kColProfile, ShownProfile(stored, GameProfileIni));
   }
 }
 
 std::vector<std::wstring> TFrmSetGameProfile::ProfileMenuNames() const {
   std::vector<std::wstring> names;
   for (const auto& p : kBuiltInProfiles) names.emplace_back(p.name);
-  for (const auto& p : profiles_)
+  for (const auto& p : GameProfileIni)
     if (base::SameText(p.GameName, lastGame_)) names.push_back(p.ShowName);
   return names;
 }
@@ -235,7 +234,7 @@ void TFrmSetGameProfile::ApplyProfile(const std::wstring& shownName) {
   const bool builtIn = std::any_of(std::begin(kBuiltInProfiles), std::end(kBuiltInProfiles),
                                    [&](const TBuiltInProfile& p) { return shownName == p.name; });
   if (!builtIn) {
-    const TGameProfile* profile = FindCustomProfile(profiles_, lastGame_, shownName);
+    const TGameProfile* profile = FindCustomProfile(GameProfileIni, lastGame_, shownName);
     if (!profile) {
       Trace(L"没有找到对应的游戏配置");
       macs.clear();
@@ -259,8 +258,7 @@ void TFrmSetGameProfile::ApplyProfile(const std::wstring& shownName) {
 void TFrmSetGameProfile::EditCustomProfiles() {
   TFrmEditGameProfile edit(service_, AllClientList_);
   edit.Execute();
-  LoadGameProfiles(service_, GameProfileIni);
-  profiles_ = ReadGameProfiles(GameProfileIni);
+  GameProfileIni = LoadGameProfiles(service_);
   BuildMenu();
   ShowProfiles(false);
 }
