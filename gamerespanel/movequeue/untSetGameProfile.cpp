@@ -233,6 +233,7 @@ void TFrmSetGameProfile::ApplyProfile(const std::wstring& shownName) {
   std::wstring value = ProfileNameToCode(shownName);
   const bool builtIn = std::any_of(std::begin(kBuiltInProfiles), std::end(kBuiltInProfiles),
                                    [&](const TBuiltInProfile& p) { return shownName == p.name; });
+  const bool zeroMac = std::find(macs.begin(), macs.end(), std::wstring(kZeroMac)) != macs.end();
   if (!builtIn) {
     const TGameProfile* profile = FindCustomProfile(GameProfileIni, lastGame_, shownName);
     if (!profile) {
@@ -249,7 +250,7 @@ void TFrmSetGameProfile::ApplyProfile(const std::wstring& shownName) {
     gameSet.UpdateFile();
   }
   for (const auto& mac : r.refused) Trace(L"ClientGameSet.ini refuses [%s] %s", mac, lastGame_);
-  if (!r.zeroMacs.empty())
+  if (zeroMac)
     TesselMessageBox(Handle(), L"存在客户机MAC地址为空，其不能设置为自定义效果，将使用自适应效果。", L"提示",
                      MB_OK | MB_ICONINFORMATION);
   ShowProfiles(true);
