@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "ReplyTexts.h"
 #include "base/IniFiles.h"
 
 // One game of a move request (one section of the request's ini, named after the game).

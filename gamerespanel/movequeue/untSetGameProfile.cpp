@@ -118,8 +118,19 @@ void TFrmSetGameProfile::ReadClients() {
         c.Name = FieldText(*data, L"computer");
         c.IP = FieldText(*data, L"ip");
         c.Mac = FieldText(*data, L"mac");
-        c.WorkGroupId = base::StrToIntDef(FieldText(*data, L"workgroup"), 0);
-        c.WorkGroupName = FWorkGroupList.Values(std::to_wstring(c.WorkGroupId));
+        // The group by its id; a reply that gives the group's name instead keeps that name.
+        const std::wstring group = FieldText(*data, L"workgroup");
+        c.WorkGroupId = base::StrToIntDef(group, 0);
+        const int byId = FWorkGroupList.IndexOfName(group);
+        if (byId >= 0) {
+          c.WorkGroupName = FWorkGroupList.ValueFromIndex(byId);
+        } else {
+          for (int g = 0; g < FWorkGroupList.Count(); ++g)
+            if (FWorkGroupList.ValueFromIndex(g) == group) {
+              c.WorkGroupName = group;
+              c.WorkGroupId = base::StrToIntDef(FWorkGroupList.Names(g), 0);
+            }
+        }
         AllClientList_.push_back(std::move(c));
       } catch (const std::exception& e) {
         Trace(L"GetClientList row", e);
