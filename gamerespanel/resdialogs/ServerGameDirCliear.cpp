@@ -51,7 +51,7 @@ TFrmSerGameDirClear::TFrmSerGameDirClear(HWND owner) {
   lvClearDir.AddColumn(kNoteColumn, 160);
   TTesselListView::SetTesselStyle(lvClearDir);
   lvClearDir.onItemChanged = [this](ui::ListItemChangedEvent& e) {
-    if (((e.oldState ^ e.newState) & LVIS_STATEIMAGEMASK) == 0 || FDirDeleting) return;
+    if (((e.oldState ^ e.newState) & LVIS_STATEIMAGEMASK) == 0 || FDirDeleting || checkingAll_) return;
     SyncSelectState();
     ShowCheckedCount();
   };
@@ -146,9 +146,9 @@ void TFrmSerGameDirClear::chkSelectClick() {
   // A click on a mixed box leaves it undecided; it then clears the rows, as a click on a full box does.
   const bool all = chkSelect.State() == TTriStateCheckBox::cbChecked;
   if (!all) chkSelect.SetState(TTriStateCheckBox::cbUnchecked);
-  FDirDeleting = true;  // no row change re-syncs the box meanwhile
+  checkingAll_ = true;  // the rows follow the box, not the other way round
   for (int i = 0; i < lvClearDir.ItemCount(); ++i) lvClearDir.SetChecked(i, all);
-  FDirDeleting = false;
+  checkingAll_ = false;
   ShowCheckedCount();
 }
 

@@ -61,6 +61,7 @@ class TFrmSerGameDirClear : public ui::Dialog {
   bool FDeleteDirBreak = false;
   bool FIsMaster = false;
   TGameCheck FGameCheck;
+  bool checkingAll_ = false;
   ui::Label label1_;
 };
 
