@@ -43,16 +43,18 @@ TfrmAddTask::TfrmAddTask(HWND owner) {
   chkForceSync.Create({.parent = h, .bounds = {90, 86, 300, 106}, .text = L"同步到从服务器"});
   lbl3.Create({.parent = h, .bounds = {16, 116, 404, 136}});
 
-  // The options the service no longer takes: hidden and disabled, read back by the caller.
+  // The options the service no longer takes: hidden and disabled inside their hidden group (the
+  // priority's arrows are a window of their own), read back by the caller.
   grpOptions.Create({.parent = h, .bounds = {16, 140, 404, 150}, .text = L"选项"});
-  seprio.Create({.parent = h, .bounds = {0, 0, 60, 22}, .minValue = 0, .maxValue = 6, .value = 0});
+  const HWND group = grpOptions.Handle();
+  seprio.Create({.parent = group, .bounds = {0, 0, 60, 22}, .minValue = 0, .maxValue = 6, .value = 0});
   const struct {
     ui::CheckBox* box;
     const wchar_t* text;
   } hidden[] = {{&chkKeepOutFile, L"保留目录中多余文件"}, {&chkCreateDskShotcut, L"建立桌面快捷方式"},
                 {&chkAllBkUp, L"允许工作站后台更新"}, {&chkForceInst, L"强制安装到客户端"},
                 {&chkInstToSSD, L"保存在高速磁盘(SSD)上"}, {&chkForceRebuildSnap, L"修复更新（重建快照文件）"}};
-  for (const auto& b : hidden) b.box->Create({.parent = h, .bounds = {0, 0, 10, 10}, .text = b.text});
+  for (const auto& b : hidden) b.box->Create({.parent = group, .bounds = {0, 0, 10, 10}, .text = b.text});
   for (ui::Control* c : std::initializer_list<ui::Control*>{&grpOptions, &seprio, &chkKeepOutFile, &chkCreateDskShotcut,
                                                            &chkAllBkUp, &chkForceInst, &chkInstToSSD,
                                                            &chkForceRebuildSnap}) {

@@ -25,7 +25,6 @@ class TfrmAddTask : public ui::Dialog {
   std::wstring SavePath() const { return cbbSavePaths.Text(); }
 
   std::int32_t TaskClass = 0;
-  bool keepFileOptionChange = false;
 
   ui::Edit edtResName;
   ui::ComboBox cbbSavePaths;

@@ -99,8 +99,7 @@ TFrmAddGame::TFrmAddGame(TKavoNetDataSnapConn& conn, HWND owner) : conn_(conn) {
 
   TTesselStyleForm::SetTesselStyle(*this);
   engine_ = std::make_unique<TToolHelpEngine>();
-  engineStarted_ = engine_->Started();
-  if (!engineStarted_) Trace2File(L"TFrmAddGame: the snapshot engine did not start (%d)", static_cast<int>(engine_->Result()));
+  if (!engine_->Started()) Trace2File(L"TFrmAddGame: the snapshot engine did not start (%d)", static_cast<int>(engine_->Result()));
   RefreshGameDisk();
   PStopFlag = std::make_shared<std::atomic<bool>>(false);
 }
@@ -108,6 +107,7 @@ TFrmAddGame::TFrmAddGame(TKavoNetDataSnapConn& conn, HWND owner) : conn_(conn) {
 TFrmAddGame::~TFrmAddGame() {
   // A build still running ends early; it keeps its own stop flag and engine reference.
   if (running_ && PStopFlag) *PStopFlag = true;
+  if (finishTarget_) *finishTarget_ = nullptr;
   Timer1.SetEnabled(false);
 }
 
@@ -301,13 +301,15 @@ bool TFrmAddGame::CreateSnapShot(const std::wstring& resName, const std::wstring
   const bool compareMode = base::FileExists(MetadataFile(resRootDir, L"ResBaseInfo.dat")) &&
                            base::FileExists(MetadataFile(resRootDir, L"ResSnapshot.dat")) &&
                            base::FileExists(MetadataFile(resRootDir, L"RssFileInfo.dat"));
-  const HWND self = Handle();
+  if (!finishTarget_) finishTarget_ = std::make_shared<std::atomic<HWND>>(Handle());
   isCreateSnapShot = true;
   running_ = true;
   TCreateLocalSnapshot::Create(resName, compareMode, PStopFlag, false, resRootDir,
-                               [self](std::uint32_t result, const std::wstring&, const std::wstring&, bool, bool, bool) {
-                                 PostMessageW(self, WM_SNAPSHOT_FINISHED, result != 0 ? 1 : 0,
-                                              static_cast<LPARAM>(result));
+                               [target = finishTarget_](std::uint32_t result, const std::wstring&, const std::wstring&,
+                                                        bool, bool, bool) {
+                                 if (const HWND self = *target)
+                                   PostMessageW(self, WM_SNAPSHOT_FINISHED, result != 0 ? 1 : 0,
+                                                static_cast<LPARAM>(result));
                                });
   return true;
 }

@@ -52,7 +52,7 @@ class TFrmAddGame : public ui::Dialog {
   bool SnapshotRunning() const noexcept { return running_; }
 
   bool IsEditMode = false;
-  std::wstring ResRootDir, ResName, IconFile, ResExeFile, ResCategory, ResIconFile;
+  std::wstring ResRootDir, ResName, ResExeFile, ResCategory, ResIconFile;
   std::vector<std::wstring> GameList;
   std::vector<wchar_t> GameDisk;  // drive letters of the game disks, upper case
   bool HaveResIcon = false;
@@ -97,7 +97,9 @@ class TFrmAddGame : public ui::Dialog {
 
   TKavoNetDataSnapConn& conn_;
   std::unique_ptr<TToolHelpEngine> engine_;
-  bool engineStarted_ = false;
+  // Where the snapshot thread posts its end; emptied when the dialog goes, so a thread that
+  // outlives it never posts to a window handle that may belong to another window by then.
+  std::shared_ptr<std::atomic<HWND>> finishTarget_;
   bool running_ = false;
   bool closeRequested_ = false;
   ui::Label labels_[5];

@@ -69,8 +69,6 @@ TfrmMultiAddTask::TfrmMultiAddTask(TKavoNetDataSnapConn& conn, HWND owner) : con
 
 TfrmMultiAddTask::~TfrmMultiAddTask() = default;
 
-int TfrmMultiAddTask::Execute() { return Dialog::Execute(); }
-
 void TfrmMultiAddTask::FormShow() {
   if (cbb_GameDisk.Count() > 0) cbb_GameDisk.SetItemIndex(0);
   cbb_GameDisk.onChange = [this] { cbb_GameDiskChange(); };

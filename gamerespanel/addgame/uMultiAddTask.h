@@ -42,7 +42,6 @@ class TfrmMultiAddTask : public ui::Dialog {
   // The disk choices after "自动选择": the caller adds a drive root ("E:\") per game disk.
   void AddGameDisk(const std::wstring& root) { cbb_GameDisk.Add(root); }
 
-  int Execute();
   std::vector<TaskRow> Rows() const;
   // The chosen priority index, -1 when none.
   int Priority() const { return cbbPrio.ItemIndex(); }

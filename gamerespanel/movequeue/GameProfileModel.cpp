@@ -37,33 +37,6 @@ std::wstring ProfileNameToCode(const std::wstring& name) {
 
 bool IsBuiltInProfileCode(const std::wstring& text) { return FindByCode(text) != nullptr; }
 
-std::vector<TGameProfile> ReadGameProfiles(TMemIniFile& profiles) {
-  TStringList sections;
-  profiles.ReadSections(sections);
-  std::vector<TGameProfile> out;
-  for (int i = 0; i < sections.Count(); ++i) {
-    const std::wstring& id = sections[i];
-    out.push_back({id, profiles.ReadString(id, L"GameName", L""), profiles.ReadString(id, L"ShowName", L""),
-                   profiles.ReadString(id, L"TimeStr", L""), profiles.ReadString(id, L"ProfileName", L"")});
-  }
-  return out;
-}
-
-std::wstring ProfileTimeText(const std::wstring& t) {
-  if (t.size() != 14) return L"";
-  return base::Format(L"%s-%s-%s %s:%s:%s", t.substr(0, 4), t.substr(4, 2), t.substr(6, 2), t.substr(8, 2),
-                      t.substr(10, 2), t.substr(12, 2));
-}
-
-std::wstring ProfileComputer(const std::wstring& profileName, const std::wstring& timeStr) {
-  std::wstring name = profileName;
-  const std::wstring tail = L"-" + timeStr + L".zip";
-  if (name.size() >= tail.size() && base::SameText(name.substr(name.size() - tail.size()), tail))
-    return name.substr(0, name.size() - tail.size());
-  if (name.size() >= 4 && base::SameText(name.substr(name.size() - 4), L".zip")) name.resize(name.size() - 4);
-  return name;
-}
-
 std::wstring ShownProfile(const std::wstring& stored, const std::vector<TGameProfile>& profiles) {
   if (const TBuiltInProfile* p = FindByCode(stored)) return p->name;
   for (const auto& p : profiles)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplyTexts.h"
 #include "base/IniFiles.h"
 
 constexpr const wchar_t* kClientGameSetFile = L"ClientGameSet.ini";
@@ -28,15 +29,6 @@ std::wstring ProfileCodeToName(const std::wstring& text);
 std::wstring ProfileNameToCode(const std::wstring& name);
 bool IsBuiltInProfileCode(const std::wstring& text);
 
-// One custom profile of the main service's profile text (section = identifier).
-struct TGameProfile {
-  std::wstring Id, GameName, ShowName, TimeStr, ProfileName;
-};
-std::vector<TGameProfile> ReadGameProfiles(TMemIniFile& profiles);
-// "yyyy-mm-dd hh:nn:ss" of a 14-digit time text; empty for any other text.
-std::wstring ProfileTimeText(const std::wstring& timeStr);
-// The uploading computer: the file name without "-", the time text and ".zip".
-std::wstring ProfileComputer(const std::wstring& profileName, const std::wstring& timeStr);
 // What the profile column shows for a stored value: a built-in name, else the custom profile's
 // shown name, empty when no profile has that identifier.
 std::wstring ShownProfile(const std::wstring& stored, const std::vector<TGameProfile>& profiles);

@@ -1,7 +1,6 @@
 #include "MoveModel.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "base/Format.h"
 #include "base/Text.h"
@@ -40,27 +39,6 @@ std::vector<TMoveRequestEntry> ReadMoveRequest(TMemIniFile& request) {
 }
 
 std::wstring DriveRoot(wchar_t letter) { return std::wstring(1, letter) + L":\\"; }
-
-std::vector<wchar_t> ParseGameDiskList(const std::wstring& reply) {
-  std::vector<wchar_t> letters;
-  std::wstring item;
-  auto flush = [&] {
-    const std::wstring t = base::Trim(item);
-    item.clear();
-    // An item is a drive letter, alone or followed by ":" or ":\".
-    if (t.empty() || t.size() > 3 || !std::iswalpha(t[0]) || t[0] > L'z') return;
-    if (t.size() >= 2 && t[1] != L':') return;
-    if (t.size() == 3 && t[2] != L'\\') return;
-    const wchar_t letter = static_cast<wchar_t>(std::towupper(t[0]));
-    if (std::find(letters.begin(), letters.end(), letter) == letters.end()) letters.push_back(letter);
-  };
-  for (wchar_t c : reply) {
-    if (c == L',' || c == L';' || c == L'|' || c == L'\r' || c == L'\n' || c == L' ') flush();
-    else item += c;
-  }
-  flush();
-  return letters;
-}
 
 TMoveSelection SelectMovableRows(TMemIniFile& request) {
   TMoveSelection s;

@@ -26,9 +26,6 @@ std::vector<TMoveRequestEntry> ReadMoveRequest(TMemIniFile& request);
 
 // The target drive root of a drive letter: "D:\".
 std::wstring DriveRoot(wchar_t letter);
-// The drive letters of a game-disk list reply ("D,E" or "D:\|E:\" and the like), upper case,
-// in reply order, each once.
-std::vector<wchar_t> ParseGameDiskList(const std::wstring& reply);
 
 // What the target dialog shows and checks.
 struct TMoveSelection {

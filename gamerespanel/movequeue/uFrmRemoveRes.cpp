@@ -49,7 +49,8 @@ TRemoveResForm::TRemoveResForm(TKavoNetDataSnapConn& conn, TMemIniFile& request,
 }
 
 int TRemoveResForm::Execute() {
-  for (wchar_t letter : GameDiskList) cbDisk.Add(DriveRoot(letter));
+  // Disk types come from a main-server object; without one the roots stand alone.
+  for (wchar_t letter : GameDiskList) cbDisk.Add(AddDiskTypeLabels(ServerInfo, DriveRoot(letter)));
   FillRows();
   tmrCheck_.SetEnabled(true);
   const int result = Dialog::Execute();

@@ -7,6 +7,7 @@
 
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "MoveModel.h"
+#include "ReplyTexts.h"
 #include "ServerInfoHelper.h"
 #include "base/IniFiles.h"
 #include "ui/ComboBox.h"

@@ -7,15 +7,15 @@
 #include "ui/TesselVclStyle.h"
 #include "untInputNewName.h"
 
-bool LoadGameProfiles(TServiceMethodsModule& service, TMemIniFile& profiles) {
-  profiles.Clear();
+std::vector<TGameProfile> LoadGameProfiles(TServiceMethodsModule& service) {
   std::unique_ptr<TStream> stream = service.GetGameprofileinfo();
-  if (!stream) return false;
+  if (!stream) return {};
   stream->SetPosition(0);
   TStringList lines;
   lines.LoadFromStream(*stream);
-  profiles.SetStrings(lines);
-  return true;
+  IniText text;
+  text.Parse(lines.Items());
+  return ReadGameProfiles(text);
 }
 
 TFrmEditGameProfile::TFrmEditGameProfile(TServiceMethodsModule& service, const std::vector<TClientShowData>& clients)
@@ -49,11 +49,10 @@ int TFrmEditGameProfile::Execute() {
 }
 
 void TFrmEditGameProfile::LoadProfiles() {
-  TMemIniFile ini(L"");
-  LoadGameProfiles(service_, ini);
+  const std::vector<TGameProfile> profiles = LoadGameProfiles(service_);
   lvProfiles.BeginUpdate();
   lvProfiles.Clear();
-  for (const TGameProfile& p : ReadGameProfiles(ini)) {
+  for (const TGameProfile& p : profiles) {
     const std::wstring computer = ProfileComputer(p.ProfileName, p.TimeStr);
     const TClientShowData* client = FindClientByName(clients_, computer);
     lvProfiles.AddItem(p.ShowName, {p.GameName, ProfileTimeText(p.TimeStr), computer, client ? client->IP : L"",

@@ -6,13 +6,12 @@
 
 #include "GameProfileModel.h"
 #include "ServiceMethods.h"
-#include "base/IniFiles.h"
 #include "ui/Dialog.h"
 #include "ui/Label.h"
 #include "ui/ListView.h"
 
-// Reads the main service's profile text into profiles (emptied first); false when no text came.
-bool LoadGameProfiles(TServiceMethodsModule& service, TMemIniFile& profiles);
+// The custom profiles of the main service's profile text; none when no text came.
+std::vector<TGameProfile> LoadGameProfiles(TServiceMethodsModule& service);
 
 class TFrmEditGameProfile : public ui::Dialog {
  public:

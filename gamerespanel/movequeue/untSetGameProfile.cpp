@@ -70,8 +70,7 @@ void TFrmSetGameProfile::LoadAll() {
   ReadGames();
   ReadGroups();
   ReadClients();
-  LoadGameProfiles(service_, GameProfileIni);
-  profiles_ = ReadGameProfiles(GameProfileIni);
+  GameProfileIni = LoadGameProfiles(service_);
   if (lvGames.ItemCount() > 0) SelectGame(0);
   FillClients();
   BuildMenu();
@@ -119,8 +118,19 @@ void TFrmSetGameProfile::ReadClients() {
         c.Name = FieldText(*data, L"computer");
         c.IP = FieldText(*data, L"ip");
         c.Mac = FieldText(*data, L"mac");
-        c.WorkGroupId = base::StrToIntDef(FieldText(*data, L"workgroup"), 0);
-        c.WorkGroupName = FWorkGroupList.Values(std::to_wstring(c.WorkGroupId));
+        // The group by its id; a reply that gives the group's name instead keeps that name.
+        const std::wstring group = FieldText(*data, L"workgroup");
+        c.WorkGroupId = base::StrToIntDef(group, 0);
+        const int byId = FWorkGroupList.IndexOfName(group);
+        if (byId >= 0) {
+          c.WorkGroupName = FWorkGroupList.ValueFromIndex(byId);
+        } else {
+          for (int g = 0; g < FWorkGroupList.Count(); ++g)
+            if (FWorkGroupList.ValueFromIndex(g) == group) {
+              c.WorkGroupName = group;
+              c.WorkGroupId = base::StrToIntDef(FWorkGroupList.Names(g), 0);
+            }
+        }
         AllClientList_.push_back(std::move(c));
       } catch (const std::exception& e) {
         Trace(L"GetClientList row", e);
@@ -201,14 +211,14 @@ void TFrmSetGameProfile::ShowProfiles(bool selectedOnly) {
     if (selectedOnly && !lvClients.Selected(i)) continue;
     const std::wstring mac = lvClients.ItemText(i, kColMac);
     const std::wstring stored = gameSet.ReadString(mac, lastGame_, L"");
-    lvClients.SetItemText(i, kColProfile, ShownProfile(stored, profiles_));
+    lvClients.SetItemText(i, kColProfile, ShownProfile(stored, GameProfileIni));
   }
 }
 
 std::vector<std::wstring> TFrmSetGameProfile::ProfileMenuNames() const {
   std::vector<std::wstring> names;
   for (const auto& p : kBuiltInProfiles) names.emplace_back(p.name);
-  for (const auto& p : profiles_)
+  for (const auto& p : GameProfileIni)
     if (base::SameText(p.GameName, lastGame_)) names.push_back(p.ShowName);
   return names;
 }
@@ -234,8 +244,9 @@ void TFrmSetGameProfile::ApplyProfile(const std::wstring& shownName) {
   std::wstring value = ProfileNameToCode(shownName);
   const bool builtIn = std::any_of(std::begin(kBuiltInProfiles), std::end(kBuiltInProfiles),
                                    [&](const TBuiltInProfile& p) { return shownName == p.name; });
+  const bool zeroMac = std::find(macs.begin(), macs.end(), std::wstring(kZeroMac)) != macs.end();
   if (!builtIn) {
-    const TGameProfile* profile = FindCustomProfile(profiles_, lastGame_, shownName);
+    const TGameProfile* profile = FindCustomProfile(GameProfileIni, lastGame_, shownName);
     if (!profile) {
       Trace(L"没有找到对应的游戏配置");
       macs.clear();
@@ -250,7 +261,7 @@ void TFrmSetGameProfile::ApplyProfile(const std::wstring& shownName) {
     gameSet.UpdateFile();
   }
   for (const auto& mac : r.refused) Trace(L"ClientGameSet.ini refuses [%s] %s", mac, lastGame_);
-  if (!r.zeroMacs.empty())
+  if (zeroMac)
     TesselMessageBox(Handle(), L"存在客户机MAC地址为空，其不能设置为自定义效果，将使用自适应效果。", L"提示",
                      MB_OK | MB_ICONINFORMATION);
   ShowProfiles(true);
@@ -259,8 +270,7 @@ void TFrmSetGameProfile::ApplyProfile(const std::wstring& shownName) {
 void TFrmSetGameProfile::EditCustomProfiles() {
   TFrmEditGameProfile edit(service_, AllClientList_);
   edit.Execute();
-  LoadGameProfiles(service_, GameProfileIni);
-  profiles_ = ReadGameProfiles(GameProfileIni);
+  GameProfileIni = LoadGameProfiles(service_);
   BuildMenu();
   ShowProfiles(false);
 }

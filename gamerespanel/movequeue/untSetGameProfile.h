@@ -57,8 +57,7 @@ class TFrmSetGameProfile : public ui::Dialog {
   TStringList FWorkGroupList;  // id=name
   std::vector<TClientShowData> AllClientList_;
   std::vector<int> TempClientList;  // indexes of AllClientList_ shown in the client list
-  TMemIniFile GameProfileIni{L""};
-  std::vector<TGameProfile> profiles_;
+  std::vector<TGameProfile> GameProfileIni;  // the custom profiles
   std::wstring lastGame_;
   int LastSelectIndex = -1;
   std::unique_ptr<TSortWithColumn> FListSort;

@@ -51,7 +51,7 @@ TFrmSerGameDirClear::TFrmSerGameDirClear(HWND owner) {
   lvClearDir.AddColumn(kNoteColumn, 160);
   TTesselListView::SetTesselStyle(lvClearDir);
   lvClearDir.onItemChanged = [this](ui::ListItemChangedEvent& e) {
-    if (((e.oldState ^ e.newState) & LVIS_STATEIMAGEMASK) == 0 || FDirDeleting) return;
+    if (((e.oldState ^ e.newState) & LVIS_STATEIMAGEMASK) == 0 || FDirDeleting || checkingAll_) return;
     SyncSelectState();
     ShowCheckedCount();
   };
@@ -95,7 +95,7 @@ void TFrmSerGameDirClear::btnScanClick() {
 
 void TFrmSerGameDirClear::ScanDir(const std::wstring& diskText) {
   const std::wstring root = DriveRootOf(diskText);
-  std::unique_ptr<TMemoryStream> reply = ServerInfo.GetInvalidDirectoryFromDriver(root);
+  std::unique_ptr<TMemoryStream> reply = ServerInfo->GetInvalidDirectoryFromDriver(root);
   if (!reply) return;
   lvClearDir.Clear();
   SyncSelectState();
@@ -146,16 +146,16 @@ void TFrmSerGameDirClear::chkSelectClick() {
   // A click on a mixed box leaves it undecided; it then clears the rows, as a click on a full box does.
   const bool all = chkSelect.State() == TTriStateCheckBox::cbChecked;
   if (!all) chkSelect.SetState(TTriStateCheckBox::cbUnchecked);
-  FDirDeleting = true;  // no row change re-syncs the box meanwhile
+  checkingAll_ = true;  // the rows follow the box, not the other way round
   for (int i = 0; i < lvClearDir.ItemCount(); ++i) lvClearDir.SetChecked(i, all);
-  FDirDeleting = false;
+  checkingAll_ = false;
   ShowCheckedCount();
 }
 
 // One checked row through the server: a game the main server lacks by its status, any other
 // folder by the deletion list, whose reply must name the folder.
 bool TFrmSerGameDirClear::ClearRow(int item) {
-  TKAVOSerInfo* server = &ServerInfo;
+  const std::shared_ptr<TKAVOSerInfo> server = ServerInfo;
   if (const TRowGame* game = lvClearDir.ItemDataAs<TRowGame>(item)) {
     const nlohmann::json request = GameStatusRequest(game->name);
     return MakeSyncThread([server, request] { return server->SetAGameStatus(request); }).value_or(1) == 0;
@@ -237,7 +237,7 @@ void TFrmSerGameDirClear::FormCloseQuery(ui::CloseEvent& e) {
 int ShowSerGameDirClear(TKAVOSerInfo& server, bool isMaster, const std::vector<std::wstring>& drives,
                         TGameCheck gameCheck, HWND owner) {
   auto dialog = std::make_unique<TFrmSerGameDirClear>(owner);
-  dialog->ServerInfo.Assign(server);
+  dialog->ServerInfo->Assign(server);
   dialog->SetIsMaster(isMaster);
   dialog->SetGameCheck(std::move(gameCheck));
   dialog->SetGameDrives(drives);

@@ -33,8 +33,9 @@ class TFrmSerGameDirClear : public ui::Dialog {
   void ScanDir(const std::wstring& diskText);
   bool DirDeleting() const { return FDirDeleting; }
 
-  // The dialog's own server object; the caller assigns its server to it.
-  TKAVOSerInfo ServerInfo;
+  // The dialog's own server object; the caller assigns its server to it. Shared with the calls in
+  // flight, which may outlive the dialog when the program ends during one.
+  const std::shared_ptr<TKAVOSerInfo> ServerInfo = std::make_shared<TKAVOSerInfo>();
 
   ui::ComboBox cbbNeedClearDirList;
   ui::ListView lvClearDir;
@@ -61,6 +62,7 @@ class TFrmSerGameDirClear : public ui::Dialog {
   bool FDeleteDirBreak = false;
   bool FIsMaster = false;
   TGameCheck FGameCheck;
+  bool checkingAll_ = false;
   ui::Label label1_;
 };
 

@@ -12,7 +12,7 @@ import os
 GB = 1 << 30
 
 # Game disks of the download service and the bytes free on each.
-DISKS = {"E": 180 * GB, "F": 60 * GB}
+DISKS = {"E": 120 * GB, "F": 60 * GB}
 # Resources already in the download queue (preview "hr" 183).
 DOWNLOADING = {"绝地求生", "永劫无间"}
 # Local resources that the cloud does not offer (preview "hr" 10).

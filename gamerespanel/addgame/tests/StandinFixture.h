@@ -17,7 +17,10 @@ using testing_suite::StandinControl;
 
 class StandinTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Restart(); }
+
+  // A stand-in reset cuts open connections: the wrapper is pointed at it anew.
+  void Restart() {
     StandinControl::Reset();
     conn_.SetServerIP(testing_suite::kStandinHost);
   }

@@ -125,6 +125,50 @@ TEST_F(AddGameTest, ValidationsInTheirOrder) {
   EXPECT_EQ(dialog.edGamename.MaxLength(), 10);
 }
 
+TEST_F(AddGameTest, EditModeShowsTheGamesAndForSeveralChangesOnlyTheCategory) {
+  AddExe(L"game.exe");
+  const struct {
+    std::vector<std::wstring> games;
+    const wchar_t* shownName;
+    bool foldersEnabled;
+  } cases[] = {{{L"星际战甲"}, L"星际战甲", true}, {{L"星际战甲", L"CS2"}, kMultipleValues, false}};
+  for (const auto& c : cases) {
+    std::wstring name, dir, category;
+    bool nameEnabled = true, folderButton = false;
+    seams_.Answer(L"资源修改", [&](ui::Form& f) {
+      auto& d = dynamic_cast<TFrmAddGame&>(f);
+      name = d.edGamename.Text();
+      dir = d.edtResDir.Text();
+      category = d.CBGameclasses.Text();
+      nameEnabled = d.edGamename.Enabled();
+      folderButton = d.BtnResDir->Enabled();
+      // One game goes through the snapshot question (answered No); several close at once.
+      d.btn_Application->Click();
+      if (d.GetModalResult() == ui::mrNone) d.btn_cancel->Click();
+    });
+    TFrmAddGame dialog(conn_);
+    dialog.SetText(L"资源修改");
+    dialog.CBGameclasses.Add(L"网络游戏");
+    dialog.IsEditMode = true;
+    dialog.GameList = c.games;
+    dialog.ResName = L"星际战甲";
+    dialog.ResRootDir = folder_;
+    dialog.ResExeFile = L"game.exe";
+    dialog.ResCategory = L"射击游戏";
+    const int result = dialog.Execute();
+    EXPECT_EQ(name, c.shownName);
+    EXPECT_EQ(dir, c.games.size() > 1 ? std::wstring(kMultipleValues) : folder_);
+    EXPECT_EQ(category, L"射击游戏");  // appended when missing
+    EXPECT_FALSE(nameEnabled);
+    EXPECT_EQ(folderButton, c.foldersEnabled);
+    EXPECT_EQ(result, c.games.size() > 1 ? ui::mrOk : ui::mrCancel);
+    EXPECT_FALSE(dialog.isCreateSnapShot);
+    if (c.games.size() > 1) {
+      EXPECT_EQ(dialog.ResCategory, L"射击游戏");
+    }
+  }
+}
+
 TEST_F(AddGameTest, AFolderOutsideTheGameDisksIsRefused) {
   std::wstring dir;
   seams_.Answer(kCaption, [&](ui::Form& f) {

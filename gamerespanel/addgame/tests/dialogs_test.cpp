@@ -119,7 +119,7 @@ TEST_F(DownloadTest, MultiRowPreviewThatStopsTheAction) {
       {R"(null)", {}},
   };
   for (const auto& c : cases) {
-    StandinControl::Reset();
+    Restart();
     DefinePreview(json::parse(c.reply));
     const size_t before = seams_.Shown().size();
     Download({L"a", L"b", L"c"});
@@ -143,7 +143,7 @@ TEST_F(DownloadTest, SingleResourceAnswers) {
       {R"({"hr":183,"name":"x"})", L"该资源正在下载列表中。"},
   };
   for (const auto& c : cases) {
-    StandinControl::Reset();
+    Restart();
     DefinePreview(json::array({json::parse(c.element)}));
     const size_t before = seams_.Shown().size();
     Download({L"x"});
@@ -267,15 +267,39 @@ TEST_F(DownloadTest, BatchOfInstalledResourcesNeedsNoRoom) {
   EXPECT_NE(info.find(L"估计需要空间：0.00 KB。"), std::wstring::npos) << info;
 }
 
-TEST_F(DownloadTest, BatchWithoutPreviewClosesItself) {
-  // The multi-row check passes; the dialog's own preview then finds no service.
+TEST_F(DownloadTest, APageTimerWaitsForTheWorkerThreadsCall) {
+  // Both previews (the multi-row check and the dialog's) take a while on their worker threads;
+  // a timer of the window thread asks the same connection meanwhile and must get its own answer.
+  StandinControl::Script("TKnetDmMethods.BuildTasksDownloadPreviewOptions", {{"delay_ms", 700}}, 2);
+  std::vector<std::wstring> disks;
+  ui::Timer timer;
+  timer.SetInterval(50);
+  timer.onTimer = [&] { disks.push_back(conn_.GetGameDiskList()); };
+  timer.SetEnabled(true);
+  int rows = 0;
   seams_.Answer(kBatch, [&](ui::Form& f) {
-    StandinControl::Service("download", false);
-    ASSERT_TRUE(ui::testing::PumpUntil([&] { return f.GetModalResult() != ui::mrNone; }, 15000));
+    auto& d = dynamic_cast<TfrmMultiAddTask&>(f);
+    ASSERT_TRUE(WaitForPreview(d));
+    rows = d.lvAddTask.ItemCount();
+    timer.SetEnabled(false);
+    d.btnCancel->Click();
   });
   Download({L"穿越火线", L"CS2"});
+  timer.SetEnabled(false);
+  EXPECT_EQ(rows, 2);
+  ASSERT_FALSE(disks.empty());
+  for (const auto& d : disks) EXPECT_EQ(d, L"E:,F:");
+}
+
+TEST_F(DownloadTest, BatchWithoutPreviewClosesItself) {
+  // The multi-row check ([true, ...]) is answered; the dialog's own preview ([false, ...]) is not.
+  DefinePreview({{"$if_arg", "value"},
+                 {"equals", json::parse(R"([true,"穿越火线","CS2"])")},
+                 {"then", {{"$peer", "addgame:preview"}}},
+                 {"else", nullptr}});
+  Download({L"穿越火线", L"CS2"});
   EXPECT_TRUE(Showed(L"无法获取资源下载信息！\r\n\r\n请减少资源下载数量后，再尝试下载的操作。"));
-  StandinControl::Service("download", true);
+  EXPECT_EQ(Calls("BuildTasksDownloadPreviewOptions").size(), 2u);
   EXPECT_TRUE(Calls("StartTasksDownload").empty());
 }
 

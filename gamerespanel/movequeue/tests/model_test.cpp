@@ -8,6 +8,7 @@
 
 #include "GameProfileModel.h"
 #include "MoveModel.h"
+#include "ReplyTexts.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MoveStandin.h"
@@ -242,6 +243,25 @@ TEST_F(MoveQueueWindow, ARequestJoinsTheRunningQueue) {
   TFrmResRemoving::RemoveResNotify(true, L"", 0, 0);
   Tick();
   EXPECT_EQ(Starts(), (std::vector<std::string>{"A->E:\\", "B->E:\\"}));
+}
+
+// A worker of the page inside a call on the same wrapper: the tick does not wait for it (that
+// would freeze the window thread) but starts the move on a later tick.
+TEST_F(MoveQueueWindow, ATickLeavesTheWrapperToACallInFlight) {
+  auto conn = DownloadConn();
+  DefineDisks("D,E", 0);
+  StandinControl::Script("TKnetDmMethods.GetGameDiskList", {{"delay_ms", 1500}}, 1);
+  TMemIniFile request(L"");
+  AddMoveRequestEntry(request, {L"A", L"", L"D:\\Games\\A", kMB, L"E:\\"});
+  TFrmResRemoving::AddRemoveRes(request, *conn);
+  std::thread worker([&] { conn->GetGameDiskList(); });
+  ASSERT_TRUE(ui::testing::PumpUntil([] { return !CallsOf("TKnetDmMethods.GetGameDiskList").empty(); }));
+  Tick();
+  EXPECT_TRUE(Starts().empty());
+  EXPECT_EQ(TFrmResRemoving::GetInst()->lvRes.ItemText(0, 5), L"排队中");
+  worker.join();
+  Tick();
+  EXPECT_EQ(Starts(), (std::vector<std::string>{"A->E:\\"}));
 }
 
 TEST_F(MoveQueueWindow, TheExecuteEntryQueuesWhatTheTargetDialogConfirmed) {

@@ -227,6 +227,43 @@ TEST_F(ResDialogs, DeleteRunsOneGamePerTickAndKeepsTheFailedOnes) {
   DeleteFileW(gameList.c_str());
 }
 
+// Asks the dialog to close while its first deletion is still with the service.
+HWND gClosingDialog = nullptr;
+void CALLBACK CloseDuringTheCall(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  PostMessageW(gClosingDialog, WM_CLOSE, 0, 0);
+}
+
+TEST_F(ResDialogs, ClosingDuringADeletionAsksAndEndsOrGoesOn) {
+  struct Case {
+    const char* what;
+    int answer;
+    size_t deletions;
+    int result;
+  };
+  for (const Case& c : {Case{"leave: the game in flight ends the run", ui::mrOk, 1, ui::mrCancel},
+                        Case{"stay: the run goes on", ui::mrCancel, 3, ui::mrOk}}) {
+    SCOPED_TRACE(c.what);
+    StandinControl::Reset();
+    StandinControl::Script("TKnetDmMethods.DoDelAgame", {{"delay_ms", 400}}, 1);
+    ui::TestSeams seams;
+    seams.Answer(L"删除资源", [&](ui::Form& form) {
+      auto& d = dynamic_cast<TFrmDeleteRes&>(form);
+      gClosingDialog = d.Handle();
+      d.btnDel->Click();
+      SetTimer(nullptr, 0, 250, CloseDuringTheCall);
+      ASSERT_TRUE(PumpUntil([&] { return d.GetModalResult() != ui::mrNone; }, 20000));
+    });
+    seams.Answer(L"提示", c.answer);  // leave while deleting?
+    seams.Answer(L"提示", ui::mrOk);
+    std::vector<TDeleteResRow> rows;
+    for (const wchar_t* game : {L"英雄联盟", L"穿越火线", L"梦幻西游"}) rows.push_back({game, L"网络游戏", 1 << 20, L""});
+    EXPECT_EQ(ShowDeleteRes(*knet_, rows), c.result);
+    EXPECT_TRUE(Showed(seams, L"正在删除资源，是否退出？"));
+    EXPECT_EQ(CallsOf("TKnetDmMethods.DoDelAgame").size(), c.deletions);
+  }
+}
+
 // ---- Node sync options ----
 
 TEST_F(ResDialogs, SyncOptionsGiveTheCheckedServersAndTheirDisks) {
