@@ -3,6 +3,8 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <optional>
+
 #include "CommonUDPSender.h"
 #include "DataSnapConnCore.h"
 #include "HomeData.h"
@@ -626,17 +628,16 @@ void TFrmWorkSpace::DiskStep() {
     const std::int64_t now = static_cast<std::int64_t>(GetTickCount64());
     const bool checkDamage = now - LastCkeckTickCount > kDamageCheckMs;
     int damagedSum = 0, checked = 0;
-    std::wstring last;
-    bool first = true;
+    // A server is reached through its first address that is online; its further lines are skipped.
+    std::optional<std::wstring> reached;
     for (const auto& [name, ip] : lines) {
       Trace(L"server:" + name);
-      if (!first && name == last) continue;
-      first = false;
-      last = name;
+      if (reached && name == *reached) continue;
       Trace(L"ip:" + ip);
       const int known = FIPOnlineState.IndexOfName(ip);
       const bool online = known >= 0 ? base::SameText(FIPOnlineState.ValueFromIndex(known), L"1") : ServerOnlineTest(ip);
       if (!online) continue;
+      reached = name;
       try {
         TVDSvrDataSnapConn server(ip, kVdsPort);
         if (const auto info = server.GetServerInfo()) {

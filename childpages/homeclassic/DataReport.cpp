@@ -46,12 +46,15 @@ void Load() {
 }
 
 std::wstring ProductVersion() {
-  wchar_t value[256] = {};
-  DWORD size = sizeof value;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Larkspur Network\\velora", L"ProductVersion", RRF_RT_REG_SZ,
-                   nullptr, value, &size) != ERROR_SUCCESS)
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Larkspur Network\\velora", 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+      ERROR_SUCCESS)
     return {};
-  return value;
+  wchar_t value[256] = {};
+  DWORD size = sizeof value - sizeof(wchar_t);
+  const LSTATUS read = RegGetValueW(key, nullptr, L"ProductVersion", RRF_RT_REG_SZ, nullptr, value, &size);
+  RegCloseKey(key);
+  return read == ERROR_SUCCESS ? std::wstring(value) : std::wstring();
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ Control protocol: one JSON object per line, one JSON answer per line.
   Reply values: {"$arg":name}, {"$text":s}, {"$hex":h}, {"$bytes":{"size":n}}, {"$repeat":s,"count":n},
   {"$if_arg":name,"equals":v,"then":x,"else":y} (x when the argument equals v, else y),
   {"$peer":"module:name"} (answer(name, args) of <module>_peers.py beside this file, loaded on
-  first use; a plain name is the temperature page's, temperature_peers.py); every loaded peers
-  module's reset() runs on a reset
+  first use; the name may hold further colons; a plain name is the temperature page's,
+  temperature_peers.py); every loaded peers module's reset() runs on a reset
   {"cmd":"filters","service":"main","filters":null|"zlib"|"PC1"}
   {"cmd":"service","service":"main","up":false|true}
                                        stops a service (its port refuses, open connections
@@ -134,8 +134,10 @@ def materialise(spec, args):
         if "$repeat" in spec:
             return spec["$repeat"] * spec["count"]
         if "$peer" in spec:
-            module, _, name = spec["$peer"].rpartition(":")
-            return peers_module(module or "temperature").answer(name, args)
+            module, sep, name = spec["$peer"].partition(":")
+            if not sep:
+                module, name = "temperature", module
+            return peers_module(module).answer(name, args)
         if "$if_arg" in spec:
             chosen = spec["then"] if args.get(spec["$if_arg"]) == spec["equals"] else spec["else"]
             return materialise(chosen, args)
