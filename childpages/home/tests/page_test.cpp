@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,16 @@ using Calls_t = std::vector<std::string>;
 
 namespace {
 
+// A fresh main-service connection for each case: commands prepared earlier keep the answer they
+// were prepared with.
+void Restart() {
+  StandinControl::Service("main", false);
+  StandinControl::Service("main", true);
+  GrobalServiceMethodsModule()->ServerUnixTime();
+  StandinControl::Reset();
+  DefineCafe();
+}
+
 class HomePage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,15 +54,6 @@ class HomePage : public ::testing::Test {
   }
   void TearDown() override { page_.reset(); }
 
-  // A fresh main-service connection for each case: commands prepared earlier keep the answer
-  // they were prepared with.
-  static void Restart() {
-    StandinControl::Service("main", false);
-    StandinControl::Service("main", true);
-    GrobalServiceMethodsModule()->ServerUnixTime();
-    StandinControl::Reset();
-    DefineCafe();
-  }
   void SetActive(bool active) {
     PostMessageW(page_->Handle(), WM_INTERNAL_SETACTIVE, 0, active ? 1 : 0);
     ui::testing::Pump();
@@ -122,6 +124,16 @@ TEST_F(HomePage, InitialLoadThenTheCycleInItsOrder) {
                        "vds GetAlocalDriveCacheXInfo", "vds GetAlocalDriveCacheXInfo", "vds GetDiskState",
                        "vds2 GetServerInfo", "vds2 GetDiskState", "vds3 GetServerInfo", "vds3 GetAlocalDriveCacheXInfo",
                        "vds3 GetAlocalDriveCacheXInfo", "vds3 GetDiskState"}));
+  // The download service's connection of the check is closed with it.
+  EXPECT_TRUE(ui::testing::PumpUntil([] {
+    int open = 0;
+    for (const auto& e : StandinControl::Record()) {
+      if (e.value("service", "") != "download") continue;
+      const std::string event = e.value("event", "");
+      open += event == "connect" ? 1 : event == "closed" ? -1 : 0;
+    }
+    return open == 0;
+  }));
   EXPECT_EQ(page_->Img_MasterServiceState.ImageIndex(), 0);
   EXPECT_EQ(page_->Img_AppService.ImageIndex(), 2);
   EXPECT_EQ(page_->Img_DovuzovEvurude.ImageIndex(), 4);
@@ -282,6 +294,46 @@ TEST_F(HomePage, FiveServersOfferTheListWithTheMasterFirst) {
   EXPECT_EQ(page_->Img_Slave1.ImageIndex(), 3);
   EXPECT_EQ(page_->Img_Slave2.ImageIndex(), 5);
   EXPECT_EQ(page_->lbl_SlaveServer2Name.Text(), L"");
+}
+
+HWND gToggleTarget = nullptr;
+
+// Hides and shows the page again, as the host does.
+void CALLBACK TogglePage(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  SendMessageW(gToggleTarget, WM_INTERNAL_SETACTIVE, 0, 0);
+  SendMessageW(gToggleTarget, WM_INTERNAL_SETACTIVE, 0, 1);
+}
+
+// With the system's timers: the server step pumps messages; a deactivation and activation handled
+// there re-arm the cycle's timer, whose tick then comes while the step still runs. It waits for
+// the step instead of running a step inside it.
+TEST(HomePageTimers, AStepNeverRunsInsideAnother) {
+  Restart();
+  // The server list comes slowly; five silent addresses then keep the step pumping for 1.5 s.
+  StandinControl::Define("main", "TSMMethodsModule.GetAllServerIpList", json::array(), "text",
+                         {{"result", "M=127.0.0.2&A=127.0.0.3,127.0.0.3,127.0.0.3,127.0.0.3,127.0.0.3"}});
+  StandinControl::Script("udp:19800@127.0.0.3", {{"silent", true}});
+  ui::Form host;
+  host.Create({.caption = L"监控中心", .clientWidth = 900, .clientHeight = 550});
+  TFrmWorkSpace page;
+  page.CreateParented(host.Handle());
+  PostMessageW(page.Handle(), WM_INTERNAL_SETACTIVE, 0, 1);
+  ASSERT_TRUE(ui::testing::PumpUntil([&] { return page.RefreshStep() == 3; }, 20000));
+  // The server step begins 1 s after step 3; the toggle falls due during its slow first call and
+  // is handled at its first pump.
+  StandinControl::Script("TSMMethodsModule.GetAllServerIpList", {{"delay_ms", 800}}, 1);
+  gToggleTarget = page.Handle();
+  SetTimer(nullptr, 0, 1400, TogglePage);
+  const size_t before = Calls().size();
+  ASSERT_TRUE(ui::testing::PumpUntil([&] { return Count(Calls(), "udp 19901@127.0.0.2") >= 3; }, 15000));
+  Calls_t after = Calls();
+  after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before));
+  // All the server step's probes come before the next step, which is step 1 again.
+  const auto next = std::find(after.begin(), after.end(), "udp 19901@127.0.0.2");
+  EXPECT_EQ(Count(Calls_t(after.begin(), next), "udp 19800@127.0.0.3"), 5);
+  EXPECT_EQ(Count(after, "main GetServerNames"), 0);
+  EXPECT_TRUE(page.Actived());
 }
 
 }  // namespace
