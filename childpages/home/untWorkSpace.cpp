@@ -1,7 +1,6 @@
 #include "untWorkSpace.h"
 
 #include <shellapi.h>
-#include <windowsx.h>
 
 #include <optional>
 
@@ -45,6 +44,8 @@ constexpr COLORREF kCountSome = RGB(255, 59, 0);
 // The suite maker's help centre; a reserved name until the real address is configured.
 constexpr const wchar_t* kHelpCentreUrl = L"https://help.example.invalid/";
 
+#ifndef HOME_CLASSIC
+// The older page asks nothing over UDP.
 std::wstring MainIp() {
   return ManagerDataSnapDefaultServerIp.empty() ? std::wstring(L"127.0.0.1") : ManagerDataSnapDefaultServerIp;
 }
@@ -72,6 +73,7 @@ bool VDserverOnLineTest(const std::wstring& ip) {
     return false;
   }
 }
+#endif
 
 // Starts a program; the process id, 0 on failure. With wait it waits for the end.
 DWORD RunExe(const std::wstring& commandLine, const std::wstring& folder, WORD showMode, bool wait) {
@@ -161,6 +163,7 @@ void TFrmWorkSpace::OnCreateForm() {
   CreateQuickButtons();
   for (const JumpRow& row : kJumps) {
     ui::Button& button = this->*row.button;
+    button.SetText(row.caption);
     button.onClick = [this, &row] { SendJump(row.command, row.code); };
   }
 #ifndef HOME_CLASSIC
@@ -269,10 +272,6 @@ void TFrmWorkSpace::CreateGroups() {
     c.view->Create({.parent = c.parent, .bounds = {200, y - 3, 340, y + 21}});
     c.view->SetVisible(false);
   }
-  for (const JumpRow& row : kJumps) {
-    ui::Button& button = this->*row.button;
-    if (button.Handle()) button.SetText(row.caption);
-  }
 }
 
 void TFrmWorkSpace::CreateQuickButtons() {
@@ -282,10 +281,6 @@ void TFrmWorkSpace::CreateQuickButtons() {
   for (int i = 0; i < 10; ++i) {
     const int y = 36 + i * 34;
     buttons[i]->Create({.parent = pnlRight.Handle(), .bounds = {16, y, 176, y + 28}});
-  }
-  for (const JumpRow& row : kJumps) {
-    ui::Button& button = this->*row.button;
-    if (button.Text().empty()) button.SetText(row.caption);
   }
   Btn_AddGame.SetText(L"导入资源");
   Btn_AddGame.onClick = [this] { AddGameClick(); };
