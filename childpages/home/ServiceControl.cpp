@@ -1,7 +1,6 @@
 #include "ServiceControl.h"
 
-#include "LogDebug.h"
-#include "base/Error.h"
+#include "ThreadUtils.h"
 #include "ui/Application.h"
 
 namespace {
@@ -37,26 +36,31 @@ void PumpingSleep(DWORD ms) {
   }
 }
 
+namespace {
+
+// The start request and the wait for the running state, on a worker thread: the service manager
+// may take its time over a request.
+bool StartLoop(const std::wstring& name, int timeLimitMs) {
+  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager.h) return false;
+  ServiceHandle service(OpenServiceW(manager.h, name.c_str(), SERVICE_START | SERVICE_QUERY_STATUS));
+  if (!service.h) return false;
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (timeLimitMs >= 0 && GetTickCount64() - start >= static_cast<ULONGLONG>(timeLimitMs)) return false;
+    if (StartServiceW(service.h, 0, nullptr)) return true;
+    Sleep(500);
+    SERVICE_STATUS status{};
+    if (QueryServiceStatus(service.h, &status) && status.dwCurrentState == SERVICE_RUNNING) return true;
+  }
+}
+
+}  // namespace
+
 bool StartServiceAndWait(const std::wstring& name, int timeLimitMs) {
   if (name.empty()) return false;
-  try {
-    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager.h) return false;
-    ServiceHandle service(OpenServiceW(manager.h, name.c_str(), SERVICE_START | SERVICE_QUERY_STATUS));
-    if (!service.h) return false;
-    const ULONGLONG start = GetTickCount64();
-    const auto timedOut = [&] {
-      return timeLimitMs >= 0 && GetTickCount64() - start >= static_cast<ULONGLONG>(timeLimitMs);
-    };
-    for (;;) {
-      if (timedOut()) return false;
-      if (StartServiceW(service.h, 0, nullptr)) return true;
-      PumpingSleep(500);
-      SERVICE_STATUS status{};
-      if (QueryServiceStatus(service.h, &status) && status.dwCurrentState == SERVICE_RUNNING) return true;
-    }
-  } catch (const std::exception& e) {
-    Trace2File(L"Error! %s Exception: %s.", std::wstring(L"StartService"), base::ExceptionMessage(e));
-    return false;
-  }
+  // The window keeps processing its messages, and the wait ends at the limit even while a
+  // request is still out; the worker then ends on its own.
+  const DWORD wait = timeLimitMs < 0 ? INFINITE : static_cast<DWORD>(timeLimitMs);
+  return MakeSyncThreadFor(wait, [name, timeLimitMs] { return StartLoop(name, timeLimitMs); }).value_or(false);
 }
