@@ -4,12 +4,15 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "ServiceControl.h"
 #include "ThreadUtils.h"
 
 namespace {
 
-constexpr const wchar_t* kService = L"KsHomeTestService";
+// A name of this run's own: the service manager may keep a deleted service's name for a while.
+const std::wstring kService = L"KsHomeTestService" + std::to_wstring(GetCurrentProcessId());
 int gTicks = 0;
 
 void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++gTicks; }
@@ -19,7 +22,7 @@ class BrokenService {
   BrokenService() {
     manager_ = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (!manager_) return;
-    service_ = CreateServiceW(manager_, kService, kService, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+    service_ = CreateServiceW(manager_, kService.c_str(), kService.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                               SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, L"C:\\no-such-folder\\no-such-service.exe",
                               nullptr, nullptr, nullptr, nullptr, nullptr);
   }
