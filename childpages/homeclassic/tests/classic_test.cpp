@@ -42,10 +42,16 @@ namespace {
 
 constexpr const wchar_t* kSuiteKey = L"SOFTWARE\\Larkspur Network\\velora";
 
+// The run's own folder: process ids come round again, and an earlier run's library may still be
+// mapped by a process that is ending.
 std::wstring TempFolder() {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  return std::wstring(temp) + L"ks_classic_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+  static const std::wstring folder = [] {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"ks_classic_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+           std::to_wstring(GetTickCount64()) + L"\\";
+  }();
+  return folder;
 }
 
 // A registry value of the suite set for the test run and put back as it was afterwards.
@@ -170,7 +176,8 @@ TEST_F(ClassicPage, ClicksAreReportedThroughTheReportLibrary) {
   const std::wstring manager = KSGlobalParams::GetInstallDir() + L"Manager\\";
   base::ForceDirectories(manager);
   ASSERT_TRUE(CopyFileW((base::ExtractFilePath(base::ModuleFileName(nullptr)) + L"standins\\Tallyfin.dll").c_str(),
-                        (manager + L"Tallyfin.dll").c_str(), FALSE));
+                        (manager + L"Tallyfin.dll").c_str(), FALSE))
+      << GetLastError();
   const std::wstring record = TempFolder() + L"tallyfin.txt";
   DeleteFileW(record.c_str());
   SetEnvironmentVariableW(L"KS_TALLYFIN_RECORD", record.c_str());
