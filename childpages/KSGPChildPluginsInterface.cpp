@@ -63,6 +63,8 @@ const std::vector<base::UnitEntry>& Units() {
         {L"KavoNetV4ServiceDataSnapConn", nullptr, KavoNetV4ServiceDataSnapConnUnit::Finalize},
     };
     list.insert(list.end(), std::begin(own), std::end(own));
+    const auto library = ChildLibraryDef().Units;
+    list.insert(list.end(), library.begin(), library.end());
     return list;
   }();
   return units;
@@ -105,6 +107,8 @@ TChildPageForm* WorkspaceForm() {
 }
 
 }  // namespace
+
+const TChildWndParams& ChildWndParams() noexcept { return State().params; }
 
 bool ChildNameMatches(const wchar_t* name, const wchar_t* displayName) noexcept {
   const wchar_t* a = name ? name : L"";

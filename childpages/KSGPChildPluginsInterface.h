@@ -9,6 +9,7 @@
 
 #include "KSGPPluginParamDef.h"
 #include "TChildPageForm.h"
+#include "base/ModuleInit.h"
 
 using TDLLFormClass = std::unique_ptr<TChildPageForm> (*)();
 
@@ -32,10 +33,15 @@ struct TChildLibraryDef {
   bool NotifyPostsLogType;
   // HomePanelClassic: CallBackProc also logs what it received.
   bool CallBackLogsReceived;
+  // Units of the library's own, started after the shared ones.
+  std::span<const base::UnitEntry> Units = {};
 };
 
 // Defined by each library.
 const TChildLibraryDef& ChildLibraryDef();
+
+// The host's parameters as CP_Initialize stored them (all zero before).
+const TChildWndParams& ChildWndParams() noexcept;
 
 // Matches a host's name against a DisplayName: without regard to case; null counts as empty.
 bool ChildNameMatches(const wchar_t* name, const wchar_t* displayName) noexcept;

@@ -30,6 +30,10 @@ for page in HomePanel HomePanelClassic TemperaturePanel HardwarePanel LanSpeedPa
   cp "$BUILD_DIR/bin/$page.dll" "$demo/console/"
 done
 printf '[config]\r\nMainServerIP=%s\r\n' "$server" >"$demo/console/Config/Config.ini"
+# The suite's reporting library beside it ("Manager\" of the install folder, which is the
+# console folder's parent here), for the click reports of the classic home page.
+mkdir -p "$demo/Manager"
+cp "$BUILD_DIR/bin/standins/Tallyfin.dll" "$demo/Manager/"
 
 standin_pid=
 console_pid=
@@ -73,6 +77,8 @@ while [ ! -f "$demo/standin.ready" ]; do
 done
 
 wine_env_up "$BUILD_DIR"
+# The suite's version, as its installation records it; the click reports carry it.
+wine reg add 'HKLM\Software\Larkspur Network\velora' /v ProductVersion /d 3.2.1.8 /f >/dev/null 2>&1 || true
 export TZ=${TZ:-Asia/Shanghai}
 echo "demo: cafe 星海网咖 served at $server; ServerConsole in $demo/console"
 (cd "$demo/console" && exec wine ServerConsole.exe </dev/null >"$demo/console.log" 2>&1) &

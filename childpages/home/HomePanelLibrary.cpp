@@ -1,12 +1,21 @@
 // HomePanel: its one child window and what its exports do beyond the shared unit.
 #include "KSGPChildPluginsInterface.h"
-#include "ufrmWorkSpace.h"
+#include "OnlineStateUtils.h"
+#include "untWorkSpace.h"
 
 namespace {
-std::unique_ptr<TChildPageForm> NewWorkSpace() { return std::make_unique<TFrmWorkSpace>(); }
+std::unique_ptr<TChildPageForm> NewWorkSpace() {
+  auto form = std::make_unique<TFrmWorkSpace>();
+  form->mainFormHandle = [] { return ChildWndParams().MainFormHandle; };
+  return form;
+}
 
 constexpr TChildWindowDef kWindows[] = {
     {L"监控首页", nullptr, NewWorkSpace, nullptr},
+};
+
+constexpr base::UnitEntry kUnits[] = {
+    {L"KavoUtils", KavoUtilsUnit::Initialize, KavoUtilsUnit::Finalize},
 };
 }  // namespace
 
@@ -18,6 +27,7 @@ const TChildLibraryDef& ChildLibraryDef() {
       .IpForDownloadService = true,
       .NotifyPostsLogType = false,
       .CallBackLogsReceived = false,
+      .Units = kUnits,
   };
   return def;
 }

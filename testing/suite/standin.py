@@ -20,12 +20,14 @@ Control protocol: one JSON object per line, one JSON answer per line.
       (each to the first callback parameter, or {"$param":name,"value":v} to that parameter);
       trickle_ms (the reply goes out one byte at a time, this many ms apart)
       "udp:19901" / "udp:19800" script the UDP probes: silent; answer (text sent instead);
+      "udp:19800@127.0.0.3" scripts the probe of one address (each further virtual-disk server
+      answers "CHECKVDSONLINE" on its own address);
       "udp:19701" the operation-log answer (gameres_peers.py)
   Reply values: {"$arg":name}, {"$text":s}, {"$hex":h}, {"$bytes":{"size":n}}, {"$repeat":s,"count":n},
   {"$if_arg":name,"equals":v,"then":x,"else":y} (x when the argument equals v, else y),
   {"$peer":"module:name"} (answer(name, args) of <module>_peers.py beside this file, loaded on
-  first use; a plain name is the temperature page's, temperature_peers.py); every loaded peers
-  module's reset() runs on a reset
+  first use; the name may hold further colons; a plain name is the temperature page's,
+  temperature_peers.py); every loaded peers module's reset() runs on a reset
   {"cmd":"filters","service":"main","filters":null|"zlib"|"PC1"}
   {"cmd":"service","service":"main","up":false|true}
                                        stops a service (its port refuses, open connections
@@ -53,6 +55,7 @@ import temperature_peers  # noqa: E402
 
 SERVICES = {"main": 19701, "vds": 9800, "download": 12100}
 UDP_ANSWERS = {19901: (b"CKONLINE", b"HELLO"), 19800: (b"CHECKVDSONLINE", b"OK")}
+VDS_PROBE_PORT = 19800
 OPLOG_PORT = 19701
 
 
@@ -133,8 +136,10 @@ def materialise(spec, args):
         if "$repeat" in spec:
             return spec["$repeat"] * spec["count"]
         if "$peer" in spec:
-            module, _, name = spec["$peer"].rpartition(":")
-            return peers_module(module or "temperature").answer(name, args)
+            module, sep, name = spec["$peer"].partition(":")
+            if not sep:
+                module, name = "temperature", module
+            return peers_module(module).answer(name, args)
         if "$if_arg" in spec:
             chosen = spec["then"] if args.get(spec["$if_arg"]) == spec["equals"] else spec["else"]
             return materialise(chosen, args)
@@ -452,11 +457,10 @@ class UdpHandler(socketserver.BaseRequestHandler):
                 sock.sendto(answer, self.client_address)
             return
         expect, answer = UDP_ANSWERS[port]
-        self.server.state.log(service="udp", event="probe", port=port, text=data.decode("latin-1"))
-        b = self.server.state.behaviour("udp:%d" % port)
-        if b.get("trickle_ms"):
-            self.log("trickle", method=cmd["text"])
-            self.stream.trickle = b["trickle_ms"] / 1000.0
+        host = self.server.server_address[0]
+        self.server.state.log(service="udp", event="probe", port=port, host=host, text=data.decode("latin-1"))
+        # A behaviour scripted for this address ("udp:19800@127.0.0.3") comes before the port's own.
+        b = self.server.state.behaviour("udp:%d@%s" % (port, host)) or self.server.state.behaviour("udp:%d" % port)
         if b.get("silent"):
             return
         if data.strip() == expect:
@@ -490,8 +494,11 @@ class StandIn:
         for service in self.addresses:
             self.services[service] = self.service_server(service)
             self.servers.append(self.services[service])
-        for port in list(UDP_ANSWERS) + [OPLOG_PORT]:
-            u = UdpServer((host, port), UdpHandler)
+        udp = [(host, port) for port in list(UDP_ANSWERS) + [OPLOG_PORT]]
+        # Every further virtual-disk server answers its own probe.
+        udp += [(a[0], VDS_PROBE_PORT) for name, a in self.addresses.items() if name.startswith("vds") and a[0] != host]
+        for address in udp:
+            u = UdpServer(address, UdpHandler)
             u.state = self.state
             self.servers.append(u)
         c = Server((host, control_port), ControlHandler)
