@@ -24,6 +24,15 @@ class TChildPageForm : public ui::Panel {
   virtual void OnClientCountChanged(std::unique_ptr<TStringList> list) {}
   // Runs once the window exists: build the controls here.
   virtual void OnCreateForm() {}
+  // Runs once, after the host's first show of the page has finished.
+  virtual void OnFirstShow() {}
+
+  // Asks the main service whether this console may change server data. A refusal shows the
+  // service's text (caption "提示") and answers false; an unreachable service allows editing.
+  static bool CheckEditRight();
+
+ private:
+  bool shown_ = false;
 };
 
 // A page form without content yet: it shows its caption.

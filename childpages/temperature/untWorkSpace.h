@@ -31,10 +31,10 @@ class TfrmWorkSpace : public TChildPageForm {
  protected:
   void OnCreateForm() override;
   void OnSetActive(bool active) override;
+  void OnFirstShow() override;
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
-  void OnFirstShow();
   void Timer1Timer();
   void ShowHwTempData(const std::wstring& text);
   void ReadTemperatureSet();
@@ -55,7 +55,6 @@ class TfrmWorkSpace : public TChildPageForm {
   // True from the first show until destruction. Shared with a running tick, which checks it after
   // each wait before it touches the form again.
   std::shared_ptr<bool> FActive = std::make_shared<bool>(false);
-  bool shown_ = false;
   bool HaveGetMaxTemp = false;
   bool HaveGetClientInfo = false;
   bool HaveGetClientStatus = false;

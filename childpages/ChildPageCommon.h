@@ -1,0 +1,19 @@
+#pragma once
+// What the child pages share beyond the page-form base: a remote stream read as text, and list
+// columns built from "caption=width" lines.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "ColumnLines.h"
+#include "base/Stream.h"
+#include "ui/ListView.h"
+
+// The whole remote stream copied, then decoded as a text file is (byte-order mark, else ANSI);
+// nothing for an absent stream or a failed copy. size receives the copied byte count.
+std::optional<std::wstring> RemoteStreamText(std::unique_ptr<TStream> stream, int64_t* size = nullptr);
+
+// Adds one column per line; a self-sizing column is sized to its header and content.
+void AddColumnLines(ui::ListView& list, std::span<const wchar_t* const> lines, TColumnWidthRule rule);
