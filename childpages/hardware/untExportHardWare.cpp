@@ -6,6 +6,7 @@
 #include "LogDebug.h"
 #include "base/DateTime.h"
 #include "base/FileSystem.h"
+#include "base/Stream.h"
 #include "base/Text.h"
 #include "ui/FileDialog.h"
 #include "ui/TesselMessageBox.h"
@@ -14,21 +15,15 @@ namespace {
 
 constexpr int kCafeNameMax = 32;
 
-// The folder of the host program.
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH]{};
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return base::ExtractFilePath(std::wstring_view(path, n));
-}
-
 // Writes the bytes to a new file or over an old one; false on any failure.
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
-  return CloseHandle(file) && ok;
+  try {
+    TFileStream file(path, fmCreate);
+    return file.Write(bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
+  } catch (const std::exception& e) {
+    Trace2File(L"Export hardware", e);
+    return false;
+  }
 }
 
 }  // namespace
@@ -49,7 +44,8 @@ TFrmExport::TFrmExport(const HardwareModel& model, std::vector<THwType> groups)
   }
   lblName_.Create({.parent = Handle(), .bounds = {8, 250, 80, 270}, .text = L"网吧名称："});
   edtNetbarName.Create({.parent = Handle(), .bounds = {80, 246, 280, 270}, .maxLength = kCafeNameMax});
-  AddButton({.text = L"导出", .bounds = {280, 276, 355, 301}, .isDefault = true}).onClick = [this] { Export(); };
+  btnExport = &AddButton({.text = L"导出", .bounds = {280, 276, 355, 301}, .isDefault = true});
+  btnExport->onClick = [this] { Export(); };
   AddButton({.text = L"取消", .bounds = {363, 276, 438, 301}, .modalResult = ui::mrCancel, .isCancel = true});
 }
 
@@ -71,14 +67,13 @@ void TFrmExport::Export() {
   if (!picked) return;
   // Only the chosen folder counts; the file's name is always the cafe's.
   std::wstring folder = base::ExtractFileDir(*picked);
-  if (folder.empty()) folder = base::ExcludeTrailingBackslash(ProgramFolder());
+  if (folder.empty()) folder = base::ExtractFileDir(base::ModuleFileName(nullptr));
   base::ForceDirectories(folder);
   const std::wstring target = base::IncludeTrailingBackslash(folder) + fileName;
   if (WriteWholeFile(target, EncodeHardwareExport(lines))) {
     if (TesselMessageBox((L"文件已保存到\r\n" + target + L"\r\n是否打开？").c_str(), L"提示", MB_YESNO) == IDYES)
       ShellExecuteW(Handle(), L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   } else {
-    Trace2File(L"Export hardware: cannot write " + target);
     TesselMessageBox(L"文件保存失败", L"错误", MB_ICONERROR);
   }
   SetModalResult(ui::mrOk);

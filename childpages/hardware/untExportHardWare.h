@@ -17,6 +17,7 @@ class TFrmExport : public ui::Dialog {
 
   ui::ListView lvGroups;
   ui::Edit edtNetbarName;  // "网吧名称："
+  ui::Button* btnExport = nullptr;  // "导出"
 
  private:
   void Export();

@@ -33,7 +33,8 @@ TFrmAddSpd::TFrmAddSpd() {
     labels_[n++].Create({.parent = Handle(), .bounds = {180, top + 4, 230, top + 22}, .text = L"MB/S"});
     top += 40;
   }
-  AddButton({.text = L"确定", .bounds = {80, 132, 155, 157}, .isDefault = true}).onClick = [this] { Confirm(); };
+  btnOk = &AddButton({.text = L"确定", .bounds = {80, 132, 155, 157}, .isDefault = true});
+  btnOk->onClick = [this] { Confirm(); };
   AddButton({.text = L"取消", .bounds = {163, 132, 238, 157}, .modalResult = ui::mrCancel, .isCancel = true});
 }
 

@@ -13,6 +13,7 @@ class TFrmAddSpd : public ui::Dialog {
 
   ui::ComboBox cbbDownload;  // "下载："
   ui::ComboBox cbbUpload;    // "上传："
+  ui::Button* btnOk = nullptr;  // "确定"
   // The limits in the service's unit, set when the dialog closes with OK.
   int64_t UpLoadLimit = 0;
   int64_t DownLoadLimit = 0;
