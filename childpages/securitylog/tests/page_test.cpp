@@ -12,7 +12,7 @@ namespace {
 constexpr UINT WM_SET_LOG_TYPE = 1025;
 
 int64_t At(int daysBack, int hour, int minute, int second = 0) {
-  return TGlobalRoutines::DateTimeToInt64(EncodeDateTime(2026, 12, 18 - daysBack, hour, minute, second, 0));
+  return TGlobalRoutines::DateTimeToInt64(EncodeDateTime(2026, 12, 18, hour, minute, second, 0) - daysBack);
 }
 
 // Today's ARP entries 1..40 (09:00:01 ...), a hardware change 20 days old, dangerous processes
