@@ -52,6 +52,15 @@ bool TChildPageForm::CheckEditRight() {
   return false;
 }
 
+void TChildPageForm::AttachContextMenu(ui::ListView& list, ui::PopupMenu& menu) {
+  list.onMouseUp = [this, &list, &menu](ui::MouseEvent& e) {
+    if (e.button != ui::MouseButton::Right) return;
+    POINT pt{e.x, e.y};
+    ClientToScreen(list.Handle(), &pt);
+    menu.Popup(Handle(), pt);
+  };
+}
+
 void TEmptyWorkSpace::OnCreateForm() {
   onPaint = [this](ui::PaintEvent& e) {
     const std::wstring caption = Text();

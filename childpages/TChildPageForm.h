@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/StringList.h"
+#include "ui/ListView.h"
+#include "ui/Menu.h"
 #include "ui/Panel.h"
 
 class TChildPageForm : public ui::Panel {
@@ -30,6 +32,8 @@ class TChildPageForm : public ui::Panel {
   // Asks the main service whether this console may change server data. A refusal shows the
   // service's text (caption "提示") and answers false; an unreachable service allows editing.
   static bool CheckEditRight();
+  // A right click on the list pops the page's context menu up where it was clicked.
+  void AttachContextMenu(ui::ListView& list, ui::PopupMenu& menu);
 
  private:
   bool shown_ = false;

@@ -23,6 +23,16 @@ int64_t MemoryField(TDataSet& data) {
   return base::StrToInt64Def(base::Trim(Field(data, L"memory")), 0);
 }
 
+// The parts of the data set's current row.
+void ReadParts(TDataSet& data, THardWaredata& r) {
+  r.Cpu = Field(data, L"cpu");
+  r.Gpu = Field(data, L"gpu");
+  r.Mbd = Field(data, L"mbd");
+  r.Hdd = Field(data, L"hdd");
+  r.Memory = MemoryField(data);
+  r.MemoryEx = Field(data, L"memoryex");
+}
+
 bool Unreadable(std::wstring_view part) { return part.empty() || part == kWmiError; }
 
 // The memory the column shows, as a number where it reads as one ("16G" after "8G").
@@ -100,12 +110,7 @@ std::unique_ptr<THardWaredata> ReadHardwareRow(TDataSet* data) {
   data->First();
   auto r = std::make_unique<THardWaredata>();
   r->Mac = Field(*data, L"mac");
-  r->Cpu = Field(*data, L"cpu");
-  r->Gpu = Field(*data, L"gpu");
-  r->Mbd = Field(*data, L"mbd");
-  r->Hdd = Field(*data, L"hdd");
-  r->Memory = MemoryField(*data);
-  r->MemoryEx = Field(*data, L"memoryex");
+  ReadParts(*data, *r);
   return r;
 }
 
@@ -151,13 +156,7 @@ void HardwareModel::MergeNow(TDataSet* data) {
   if (!data || !data->Active()) return;
   for (data->First(); !data->Eof(); data->Next()) {
     THardWaredata* r = Find(Field(*data, L"mac"));
-    if (!r) continue;
-    r->Cpu = Field(*data, L"cpu");
-    r->Gpu = Field(*data, L"gpu");
-    r->Mbd = Field(*data, L"mbd");
-    r->Hdd = Field(*data, L"hdd");
-    r->Memory = MemoryField(*data);
-    r->MemoryEx = Field(*data, L"memoryex");
+    if (r) ReadParts(*data, *r);
   }
 }
 

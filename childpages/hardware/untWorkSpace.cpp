@@ -55,12 +55,7 @@ void TfrmWorkSpace::OnCreateForm() {
   lv_zichan.onItemDoubleClick = [this](int item) {
     if (item >= 0) ShowDetail();
   };
-  lv_zichan.onMouseUp = [this](ui::MouseEvent& e) {
-    if (e.button != ui::MouseButton::Right) return;
-    POINT pt{e.x, e.y};
-    ClientToScreen(lv_zichan.Handle(), &pt);
-    menu_.Popup(Handle(), pt);
-  };
+  AttachContextMenu(lv_zichan, menu_);
   onResize = [this] { lv_zichan.SetBounds(0, 0, ClientWidth(), ClientHeight()); };
 
   actions.Add({.name = L"actDetail", .caption = L"详细信息", .onExecute = [this](ui::Action&) { ShowDetail(); },

@@ -59,12 +59,7 @@ void TFrmWorkSpace::OnCreateForm() {
     lvSpeed.Invalidate();
   };
   lvSpeed.onItemChanged = [this](ui::ListItemChangedEvent&) { btnLimit.SetEnabled(lvSpeed.SelectedCount() > 0); };
-  lvSpeed.onMouseUp = [this](ui::MouseEvent& e) {
-    if (e.button != ui::MouseButton::Right) return;
-    POINT pt{e.x, e.y};
-    ClientToScreen(lvSpeed.Handle(), &pt);
-    menu_.Popup(Handle(), pt);
-  };
+  AttachContextMenu(lvSpeed, menu_);
   onResize = [this] { lvSpeed.SetBounds(0, 0, ClientWidth(), ClientHeight()); };
   btnLimit.SetEnabled(false);
 

@@ -99,12 +99,6 @@ void TFrmWorkSpace::OnCreateForm() {
   TTesselListView::SetOnChangeFontColor(lvLog, [this](ui::ListView&, int item, int, COLORREF& color) {
     if (item >= 0 && item < model_.RowCount()) color = StatusColor(model_.Row(item).LogStatus);
   });
-  lvLog.onMouseUp = [this](ui::MouseEvent& e) {
-    if (e.button != ui::MouseButton::Right) return;
-    POINT pt{e.x, e.y};
-    ClientToScreen(lvLog.Handle(), &pt);
-    menu_.Popup(Handle(), pt);
-  };
   onResize = [this] {
     pnlTools_.SetBounds(0, 0, ClientWidth(), kToolsHeight);
     lvLog.SetBounds(0, kToolsHeight, ClientWidth(), ClientHeight() - kToolsHeight);

@@ -60,7 +60,6 @@ class TFrmWorkSpace : public TChildPageForm {
   ui::Panel pnlTools_;
   ui::Label lblType_, lblPeriod_;
   ui::Button btnRefresh_;
-  ui::PopupMenu menu_;
   ui::Timer tmrStart;
   ui::Timer tmrRefresh;
   bool displayRequest_ = false;  // the refresh timer's tag: its next tick only redraws

@@ -60,7 +60,7 @@ void TfrmWorkSpace::OnCreateForm() {
     model_.SortBy(lv_HW.ColumnId(column));
     lv_HW.Invalidate();
   };
-  lv_HW.onMouseUp = [this](ui::MouseEvent& e) { OnListMouseUp(e); };
+  AttachContextMenu(lv_HW, menu_);
   onResize = [this] { lv_HW.SetBounds(0, 0, ClientWidth(), ClientHeight()); };
 
   actions.Add({.name = L"actAlarmSet", .caption = L"报警设置", .onExecute = [this](ui::Action&) { ShowAlarmSet(); },
@@ -81,13 +81,6 @@ void TfrmWorkSpace::OnGetCellStyle(ui::ListCellStyleEvent& e) {
   }
   if (e.item < 0 || e.item >= model_.RowCount()) return;
   e.textColor = CellAlarmed(model_.Row(e.item), e.columnId, FTemperatureSet) ? kAlarmText : RGB(0, 0, 0);
-}
-
-void TfrmWorkSpace::OnListMouseUp(ui::MouseEvent& e) {
-  if (e.button != ui::MouseButton::Right) return;
-  POINT pt{e.x, e.y};
-  ClientToScreen(lv_HW.Handle(), &pt);
-  menu_.Popup(Handle(), pt);
 }
 
 LRESULT TfrmWorkSpace::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {

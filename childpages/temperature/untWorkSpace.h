@@ -43,7 +43,6 @@ class TfrmWorkSpace : public TChildPageForm {
   void ShowAlarmSet();
   void ResetPeaks();
   void MonitorSwitchClick();
-  void OnListMouseUp(ui::MouseEvent& e);
   void OnGetCellStyle(ui::ListCellStyleEvent& e);
   std::vector<std::wstring> SelectedMacs() const;
 
