@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ColumnLines.h"
 #include "base/Stream.h"
@@ -15,5 +16,7 @@
 // nothing for an absent stream or a failed copy. size receives the copied byte count.
 std::optional<std::wstring> RemoteStreamText(std::unique_ptr<TStream> stream, int64_t* size = nullptr);
 
-// Adds one column per line; a self-sizing column is sized to its header and content.
-void AddColumnLines(ui::ListView& list, std::span<const wchar_t* const> lines, TColumnWidthRule rule);
+// Adds one column per line and answers the indexes of the self-sizing ones.
+std::vector<int> AddColumnLines(ui::ListView& list, std::span<const wchar_t* const> lines, TColumnWidthRule rule);
+// The self-sizing columns share what the other columns leave of the list's width.
+void FitColumns(ui::ListView& list, const std::vector<int>& autoColumns);

@@ -43,7 +43,7 @@ void TfrmWorkSpace::OnCreateForm() {
     if (item >= 0 && item < model_.RowCount() && HardwareCellChanged(*model_.RowAt(item).data, lv_zichan.ColumnId(column)))
       color = kChangedText;
   });
-  AddColumnLines(lv_zichan, kColumns, TColumnWidthRule::SignAligns);
+  autoColumns_ = AddColumnLines(lv_zichan, kColumns, TColumnWidthRule::SignAligns);
   lv_zichan.onGetDispInfo = [this](ui::ListGetDispInfoEvent& e) {
     if (e.wantText && e.item >= 0 && e.item < model_.RowCount()) e.text = model_.CellText(e.item, e.columnId);
   };
@@ -56,7 +56,10 @@ void TfrmWorkSpace::OnCreateForm() {
     if (item >= 0) ShowDetail();
   };
   AttachContextMenu(lv_zichan, menu_);
-  onResize = [this] { lv_zichan.SetBounds(0, 0, ClientWidth(), ClientHeight()); };
+  onResize = [this] {
+    lv_zichan.SetBounds(0, 0, ClientWidth(), ClientHeight());
+    FitColumns(lv_zichan, autoColumns_);
+  };
 
   actions.Add({.name = L"actDetail", .caption = L"详细信息", .onExecute = [this](ui::Action&) { ShowDetail(); },
                .onUpdate = [this](ui::Action& a) { a.SetEnabled(DetailAllowed()); }});
@@ -140,6 +143,7 @@ void TfrmWorkSpace::ShowData() {
   try {
     model_.Show();
     lv_zichan.SetVirtualCount(model_.RowCount());
+    FitColumns(lv_zichan, autoColumns_);  // a scroll bar may have come or gone
     lv_zichan.Invalidate();
     actions.Update();
   } catch (const std::exception& e) {

@@ -46,6 +46,7 @@ class TfrmWorkSpace : public TChildPageForm {
   HardwareModel model_;
   ui::Panel pnlTools_;
   ui::PopupMenu menu_;
+  std::vector<int> autoColumns_;  // the columns that share the free width
   ui::Timer timer_;
   bool FirstShow = true;
   bool FCanEditData = true;

@@ -51,7 +51,7 @@ void TfrmWorkSpace::OnCreateForm() {
 
   lv_HW.Create({.parent = Handle(), .bounds = client, .ownerData = true, .multiSelect = true});
   TTesselListView::SetTesselStyle(lv_HW);
-  AddColumnLines(lv_HW, kColumns, TColumnWidthRule::ZeroAutoSizes);
+  autoColumns_ = AddColumnLines(lv_HW, kColumns, TColumnWidthRule::ZeroAutoSizes);
   lv_HW.onGetDispInfo = [this](ui::ListGetDispInfoEvent& e) {
     if (e.wantText && e.item >= 0 && e.item < model_.RowCount()) e.text = CellText(model_.Row(e.item), e.columnId);
   };
@@ -61,7 +61,10 @@ void TfrmWorkSpace::OnCreateForm() {
     lv_HW.Invalidate();
   };
   AttachContextMenu(lv_HW, menu_);
-  onResize = [this] { lv_HW.SetBounds(0, 0, ClientWidth(), ClientHeight()); };
+  onResize = [this] {
+    lv_HW.SetBounds(0, 0, ClientWidth(), ClientHeight());
+    FitColumns(lv_HW, autoColumns_);
+  };
 
   actions.Add({.name = L"actAlarmSet", .caption = L"报警设置", .onExecute = [this](ui::Action&) { ShowAlarmSet(); },
                .onUpdate = [this](ui::Action& a) { a.SetEnabled(FCanEditData); }});
@@ -188,6 +191,7 @@ void TfrmWorkSpace::ShowHwTempData(const std::wstring& text) {
   Trace(text);
   model_.MergeTemperatures(text, *FActive);
   lv_HW.SetVirtualCount(model_.RowCount());
+  FitColumns(lv_HW, autoColumns_);  // a scroll bar may have come or gone
   lv_HW.Invalidate();
   Trace(L"ShowHwTempData end");
 }

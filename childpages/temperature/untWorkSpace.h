@@ -50,6 +50,7 @@ class TfrmWorkSpace : public TChildPageForm {
   TTemperatureSetRecord FTemperatureSet;
   ui::Panel pnlTools_;
   ui::PopupMenu menu_;
+  std::vector<int> autoColumns_;  // the columns that share the free width
   ui::Timer Timer1;
   // True from the first show until destruction. Shared with a running tick, which checks it after
   // each wait before it touches the form again.

@@ -5,6 +5,7 @@
 #include "PageTestSupport.h"
 #include "base/Stream.h"
 #include "base/Utf.h"
+#include "ui/Picture.h"
 #include "ui/TesselListView.h"
 #include "untExportHardWare.h"
 #include "untWorkSpace.h"
@@ -60,6 +61,34 @@ TEST_F(HardwarePage, ShowsTheCafeWithChangedPartsInRed) {
   EXPECT_EQ(page_->lv_zichan.ItemText(kf1, hcMemory), L"16G");
   EXPECT_EQ(page_->lv_zichan.ItemText(RowOf(*page_, L"KF020"), hcMemory), L"32G DDR4 3200");
   EXPECT_EQ(page_->lv_zichan.ColumnAlign(hcMemory), LVCFMT_RIGHT);  // "内存=-50"
+}
+
+// The house drawing asks the page for each cell's colour: a changed part is red, others are not.
+TEST_F(HardwarePage, ChangedPartsAreDrawnInRed) {
+  host_.Show();
+  OpenLoaded();
+  const int changed = RowOf(*page_, L"KF011"), plain = RowOf(*page_, L"KF001");
+  ASSERT_GE(changed, 0);
+  TTesselListView::ScrollItemToTop(page_->lv_zichan, std::min(changed, plain));
+  RedrawWindow(page_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ui::testing::Pump();
+  const ui::Picture shot = ui::Picture::CaptureWindow(page_->Handle());
+  shot.SaveBmp(ui::testing::OutputPath(L"hardware_page.bmp"));
+  RECT window;
+  GetWindowRect(page_->Handle(), &window);
+  auto redPixels = [&](int row) {
+    RECT cell = page_->lv_zichan.SubItemRect(row, hcHdd);
+    MapWindowPoints(page_->lv_zichan.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&cell), 2);
+    int red = 0;
+    for (int y = cell.top; y < cell.bottom; ++y)
+      for (int x = cell.left; x < cell.right; ++x) {
+        const COLORREF c = shot.Pixel(x - window.left, y - window.top);
+        if (GetRValue(c) > 180 && GetGValue(c) < 90 && GetBValue(c) < 90) ++red;
+      }
+    return red;
+  };
+  EXPECT_GT(redPixels(changed), 10);
+  EXPECT_EQ(redPixels(plain), 0);
 }
 
 TEST_F(HardwarePage, ADroppedClientGoesAndTheRowsStayWhileTheServiceIsDown) {
