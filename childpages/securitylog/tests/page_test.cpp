@@ -1,7 +1,10 @@
 // The security log page against the suite stand-in's main service: the page form in this
 // program, its timers on the test clock, the log replies defined by the test.
+#include <cstdlib>
+
 #include "KSGlobalRoutines.h"
 #include "PageTestSupport.h"
+#include "ui/Picture.h"
 #include "ui/TesselListView.h"
 #include "untWorkSpace.h"
 
@@ -77,6 +80,37 @@ TEST_F(SecurityLogPage, StartsWithTodaysEntriesNewestFirst) {
   EXPECT_EQ(calls[0]["TimeAfter"], At(14, 0, 0));
   EXPECT_EQ(calls[1]["logtype"], "硬件监控");
   EXPECT_EQ(calls[1]["TimeAfter"], 0);
+}
+
+// Each row's text takes the colour of its severity.
+TEST_F(SecurityLogPage, RowsAreColouredBySeverity) {
+  host_.Show();
+  OpenShown();
+  ASSERT_EQ(page_->Model().Row(0).LogStatus, 2);
+  ASSERT_EQ(page_->Model().Row(1).LogStatus, 1);
+  RedrawWindow(page_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ui::testing::Pump();
+  const ui::Picture shot = ui::Picture::CaptureWindow(page_->Handle());
+  shot.SaveBmp(ui::testing::OutputPath(L"securitylog_page.bmp"));
+  RECT window;
+  GetWindowRect(page_->Handle(), &window);
+  // Pixels of a row's detail cell near the given colour.
+  auto pixelsLike = [&](int row, COLORREF want) {
+    RECT cell = page_->lvLog.SubItemRect(row, 2);
+    MapWindowPoints(page_->lvLog.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&cell), 2);
+    int n = 0;
+    for (int y = cell.top; y < cell.bottom; ++y)
+      for (int x = cell.left; x < cell.right; ++x) {
+        const COLORREF c = shot.Pixel(x - window.left, y - window.top);
+        if (std::abs(GetRValue(c) - GetRValue(want)) + std::abs(GetGValue(c) - GetGValue(want)) +
+                std::abs(GetBValue(c) - GetBValue(want)) < 60)
+          ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(pixelsLike(0, RGB(255, 59, 0)), 2);
+  EXPECT_EQ(pixelsLike(0, RGB(82, 135, 242)), 0);
+  EXPECT_GT(pixelsLike(1, RGB(82, 135, 242)), 2);
 }
 
 TEST_F(SecurityLogPage, NewEntriesKeepTheSelectionAndTheTopRow) {
