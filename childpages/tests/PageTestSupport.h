@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "base/ModuleInit.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
+#include "ui/ListView.h"
+#include "ui/Picture.h"
 #include "ui/TesselVclStyle.h"
 #include "ui/TestSeams.h"
 
@@ -73,6 +76,27 @@ class PageTest : public ::testing::Test {
   void SetActive(bool active) {
     PostMessageW(page_->Handle(), WM_INTERNAL_SETACTIVE, 0, active ? 1 : 0);
     ui::testing::Pump();
+  }
+
+  // The page as drawn now, saved beside the test program under fileName.
+  ui::Picture Capture(const wchar_t* fileName) {
+    RedrawWindow(page_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ui::testing::Pump();
+    ui::Picture shot = ui::Picture::CaptureWindow(page_->Handle());
+    shot.SaveBmp(ui::testing::OutputPath(fileName));
+    return shot;
+  }
+  // The number of pixels of a list cell in a capture that match.
+  int CountPixels(const ui::Picture& shot, const ui::ListView& list, int row, int column,
+                  const std::function<bool(COLORREF)>& match) const {
+    RECT window{}, cell = list.SubItemRect(row, column);
+    GetWindowRect(page_->Handle(), &window);
+    MapWindowPoints(list.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&cell), 2);
+    int n = 0;
+    for (int y = cell.top; y < cell.bottom; ++y)
+      for (int x = cell.left; x < cell.right; ++x)
+        if (match(shot.Pixel(x - window.left, y - window.top))) ++n;
+    return n;
   }
 
   ui::TestSeams seams_;

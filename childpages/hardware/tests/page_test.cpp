@@ -5,7 +5,6 @@
 #include "PageTestSupport.h"
 #include "base/Stream.h"
 #include "base/Utf.h"
-#include "ui/Picture.h"
 #include "ui/TesselListView.h"
 #include "untExportHardWare.h"
 #include "untWorkSpace.h"
@@ -70,22 +69,11 @@ TEST_F(HardwarePage, ChangedPartsAreDrawnInRed) {
   const int changed = RowOf(*page_, L"KF011"), plain = RowOf(*page_, L"KF001");
   ASSERT_GE(changed, 0);
   TTesselListView::ScrollItemToTop(page_->lv_zichan, std::min(changed, plain));
-  RedrawWindow(page_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ui::testing::Pump();
-  const ui::Picture shot = ui::Picture::CaptureWindow(page_->Handle());
-  shot.SaveBmp(ui::testing::OutputPath(L"hardware_page.bmp"));
-  RECT window;
-  GetWindowRect(page_->Handle(), &window);
+  const ui::Picture shot = Capture(L"hardware_page.bmp");
   auto redPixels = [&](int row) {
-    RECT cell = page_->lv_zichan.SubItemRect(row, hcHdd);
-    MapWindowPoints(page_->lv_zichan.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&cell), 2);
-    int red = 0;
-    for (int y = cell.top; y < cell.bottom; ++y)
-      for (int x = cell.left; x < cell.right; ++x) {
-        const COLORREF c = shot.Pixel(x - window.left, y - window.top);
-        if (GetRValue(c) > 180 && GetGValue(c) < 90 && GetBValue(c) < 90) ++red;
-      }
-    return red;
+    return CountPixels(shot, page_->lv_zichan, row, hcHdd, [](COLORREF c) {
+      return GetRValue(c) > 180 && GetGValue(c) < 90 && GetBValue(c) < 90;
+    });
   };
   EXPECT_GT(redPixels(changed), 10);
   EXPECT_EQ(redPixels(plain), 0);

@@ -2,7 +2,6 @@
 // childhw_peers.py): the page form in this program, its timer on the test clock.
 #include "PageTestSupport.h"
 #include "base/Utf.h"
-#include "ui/Picture.h"
 #include "untAddSpd.h"
 #include "untWorkSpace.h"
 
@@ -52,19 +51,14 @@ TEST_F(LanSpeedPage, ASelectedRowIsDrawnHighlighted) {
   host_.Show();
   OpenLoaded();
   page_->lvSpeed.SetSelected(1, true);
-  RedrawWindow(page_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ui::testing::Pump();
-  const ui::Picture shot = ui::Picture::CaptureWindow(page_->Handle());
-  shot.SaveBmp(ui::testing::OutputPath(L"lanspeed_page.bmp"));
-  RECT window;
-  GetWindowRect(page_->Handle(), &window);
-  auto background = [&](int row) {  // a pixel of the row right of its last cell's text
-    RECT cell = page_->lvSpeed.SubItemRect(row, scDownloadLimit);
-    MapWindowPoints(page_->lvSpeed.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&cell), 2);
-    return shot.Pixel(cell.left + 3 - window.left, (cell.top + cell.bottom) / 2 - window.top);
+  const ui::Picture shot = Capture(L"lanspeed_page.bmp");
+  // The row's background: the pixels of its last cell that show it.
+  auto background = [&](int row, COLORREF color) {
+    return CountPixels(shot, page_->lvSpeed, row, scDownloadLimit, [color](COLORREF c) { return c == color; });
   };
-  EXPECT_EQ(background(1), GetSysColor(COLOR_HIGHLIGHT));
-  EXPECT_EQ(background(2), RGB(255, 255, 255));
+  EXPECT_GT(background(1, GetSysColor(COLOR_HIGHLIGHT)), 500);
+  EXPECT_EQ(background(2, GetSysColor(COLOR_HIGHLIGHT)), 0);
+  EXPECT_GT(background(2, RGB(255, 255, 255)), 500);
 }
 
 TEST_F(LanSpeedPage, LoadsAtMostOnceInFiveSeconds) {

@@ -4,7 +4,6 @@
 
 #include "KSGlobalRoutines.h"
 #include "PageTestSupport.h"
-#include "ui/Picture.h"
 #include "ui/TesselListView.h"
 #include "untWorkSpace.h"
 
@@ -88,25 +87,14 @@ TEST_F(SecurityLogPage, RowsAreColouredBySeverity) {
   OpenShown();
   ASSERT_EQ(page_->Model().Row(0).LogStatus, 2);
   ASSERT_EQ(page_->Model().Row(1).LogStatus, 1);
-  RedrawWindow(page_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ui::testing::Pump();
-  const ui::Picture shot = ui::Picture::CaptureWindow(page_->Handle());
-  shot.SaveBmp(ui::testing::OutputPath(L"securitylog_page.bmp"));
-  RECT window;
-  GetWindowRect(page_->Handle(), &window);
+  const ui::Picture shot = Capture(L"securitylog_page.bmp");
   // Pixels of a row's detail cell near the given colour.
   auto pixelsLike = [&](int row, COLORREF want) {
-    RECT cell = page_->lvLog.SubItemRect(row, 2);
-    MapWindowPoints(page_->lvLog.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&cell), 2);
-    int n = 0;
-    for (int y = cell.top; y < cell.bottom; ++y)
-      for (int x = cell.left; x < cell.right; ++x) {
-        const COLORREF c = shot.Pixel(x - window.left, y - window.top);
-        if (std::abs(GetRValue(c) - GetRValue(want)) + std::abs(GetGValue(c) - GetGValue(want)) +
-                std::abs(GetBValue(c) - GetBValue(want)) < 60)
-          ++n;
-      }
-    return n;
+    return CountPixels(shot, page_->lvLog, row, 2, [want](COLORREF c) {
+      return std::abs(GetRValue(c) - GetRValue(want)) + std::abs(GetGValue(c) - GetGValue(want)) +
+                 std::abs(GetBValue(c) - GetBValue(want)) <
+             60;
+    });
   };
   EXPECT_GT(pixelsLike(0, RGB(255, 59, 0)), 2);
   EXPECT_EQ(pixelsLike(0, RGB(82, 135, 242)), 0);
