@@ -1,8 +1,15 @@
 #include "TChildPageForm.h"
 
 #include "KSGPPluginParamDef.h"
+#include "ServiceMethods.h"
 #include "ui/Canvas.h"
 #include "ui/Form.h"
+#include "ui/TesselMessageBox.h"
+
+namespace {
+// Posted at the first show, so the page's first-show steps run once the host's show is done.
+constexpr UINT WM_APP_FIRST_SHOW = WM_APP + 0x104;
+}  // namespace
 
 void TChildPageForm::CreateParented(HWND parent) {
   RECT rc{};
@@ -13,6 +20,15 @@ void TChildPageForm::CreateParented(HWND parent) {
 
 LRESULT TChildPageForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case WM_SHOWWINDOW:
+      if (wp && !shown_) {
+        shown_ = true;
+        PostMessageW(Handle(), WM_APP_FIRST_SHOW, 0, 0);
+      }
+      break;
+    case WM_APP_FIRST_SHOW:
+      OnFirstShow();
+      return 0;
     case WM_INTERNAL_SETACTIVE:
       OnSetActive(lp != 0);
       return 0;
@@ -24,8 +40,25 @@ LRESULT TChildPageForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       OnClientCountChanged(std::unique_ptr<TStringList>(reinterpret_cast<TStringList*>(lp)));
       return 0;
     default:
-      return Panel::HandleMessage(msg, wp, lp);
+      break;
   }
+  return Panel::HandleMessage(msg, wp, lp);
+}
+
+bool TChildPageForm::CheckEditRight() {
+  std::wstring text;
+  if (GrobalServiceMethodsModule()->CheckConsoleEditDataFlag(text)) return true;
+  TesselMessageBox(text.c_str(), L"提示", MB_ICONINFORMATION);
+  return false;
+}
+
+void TChildPageForm::AttachContextMenu(ui::ListView& list, ui::PopupMenu& menu) {
+  list.onMouseUp = [this, &list, &menu](ui::MouseEvent& e) {
+    if (e.button != ui::MouseButton::Right) return;
+    POINT pt{e.x, e.y};
+    ClientToScreen(list.Handle(), &pt);
+    menu.Popup(Handle(), pt);
+  };
 }
 
 void TEmptyWorkSpace::OnCreateForm() {

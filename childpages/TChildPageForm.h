@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/StringList.h"
+#include "ui/ListView.h"
+#include "ui/Menu.h"
 #include "ui/Panel.h"
 
 class TChildPageForm : public ui::Panel {
@@ -24,6 +26,17 @@ class TChildPageForm : public ui::Panel {
   virtual void OnClientCountChanged(std::unique_ptr<TStringList> list) {}
   // Runs once the window exists: build the controls here.
   virtual void OnCreateForm() {}
+  // Runs once, after the host's first show of the page has finished.
+  virtual void OnFirstShow() {}
+
+  // Asks the main service whether this console may change server data. A refusal shows the
+  // service's text (caption "提示") and answers false; an unreachable service allows editing.
+  static bool CheckEditRight();
+  // A right click on the list pops the page's context menu up where it was clicked.
+  void AttachContextMenu(ui::ListView& list, ui::PopupMenu& menu);
+
+ private:
+  bool shown_ = false;
 };
 
 // A page form without content yet: it shows its caption.

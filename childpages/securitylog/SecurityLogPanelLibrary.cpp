@@ -1,6 +1,6 @@
 // SecurityLogPanel: its one child window and what its exports do beyond the shared unit.
 #include "KSGPChildPluginsInterface.h"
-#include "ufrmWorkSpace.h"
+#include "untWorkSpace.h"
 
 namespace {
 std::unique_ptr<TChildPageForm> NewWorkSpace() { return std::make_unique<TFrmWorkSpace>(); }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "ChildPageCommon.h"
 #include "KSGPPluginParamDef.h"
 #include "KSGlobalRoutines.h"
 #include "LogDebug.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr UINT WM_TEMPSETCHANGED = 1040;
 constexpr UINT WM_MAXTEMPCHANGED = 1041;
-// Runs the first-show steps once the host's show has finished.
-constexpr UINT WM_APP_FIRST_SHOW = WM_APP + 0x104;
 
 constexpr UINT kTickInterval = 5000;
 constexpr UINT kFirstTick = 100;
@@ -30,18 +29,6 @@ constexpr COLORREF kAlarmText = RGB(255, 59, 0);
 // caption=width; 0 sizes the column to its header and content.
 constexpr const wchar_t* kColumns[] = {L"客户机=100", L"CPU=0", L"峰值=0", L"显卡=0", L"峰值=0",
                                        L"硬盘=0", L"峰值=0", L"主板=0", L"峰值=0", L"CPU风扇(RPM)=100"};
-
-// A remote stream as text: the whole stream copied, then decoded as a text file is.
-std::optional<std::wstring> StreamText(std::unique_ptr<TStream> stream, int64_t* size = nullptr) {
-  if (!stream) return std::nullopt;
-  TMemoryStream copy;
-  if (!TGlobalRoutines::GetLargeStream(stream.get(), &copy)) return std::nullopt;
-  if (size) *size = copy.Size();
-  copy.SetPosition(0);
-  TStringList lines;
-  lines.LoadFromStream(copy);
-  return lines.Text();
-}
 
 }  // namespace
 
@@ -64,13 +51,7 @@ void TfrmWorkSpace::OnCreateForm() {
 
   lv_HW.Create({.parent = Handle(), .bounds = client, .ownerData = true, .multiSelect = true});
   TTesselListView::SetTesselStyle(lv_HW);
-  for (const wchar_t* line : kColumns) {
-    const std::wstring text(line);
-    const size_t eq = text.find(L'=');
-    const int width = base::StrToIntDef(text.substr(eq + 1), 0);
-    const int column = lv_HW.AddColumn(text.substr(0, eq), width > 0 ? width : 60);
-    if (width <= 0) lv_HW.SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
-  }
+  autoColumns_ = AddColumnLines(lv_HW, kColumns, TColumnWidthRule::ZeroAutoSizes);
   lv_HW.onGetDispInfo = [this](ui::ListGetDispInfoEvent& e) {
     if (e.wantText && e.item >= 0 && e.item < model_.RowCount()) e.text = CellText(model_.Row(e.item), e.columnId);
   };
@@ -79,8 +60,11 @@ void TfrmWorkSpace::OnCreateForm() {
     model_.SortBy(lv_HW.ColumnId(column));
     lv_HW.Invalidate();
   };
-  lv_HW.onMouseUp = [this](ui::MouseEvent& e) { OnListMouseUp(e); };
-  onResize = [this] { lv_HW.SetBounds(0, 0, ClientWidth(), ClientHeight()); };
+  AttachContextMenu(lv_HW, menu_);
+  onResize = [this] {
+    lv_HW.SetBounds(0, 0, ClientWidth(), ClientHeight());
+    FitColumns(lv_HW, autoColumns_);
+  };
 
   actions.Add({.name = L"actAlarmSet", .caption = L"报警设置", .onExecute = [this](ui::Action&) { ShowAlarmSet(); },
                .onUpdate = [this](ui::Action& a) { a.SetEnabled(FCanEditData); }});
@@ -102,24 +86,8 @@ void TfrmWorkSpace::OnGetCellStyle(ui::ListCellStyleEvent& e) {
   e.textColor = CellAlarmed(model_.Row(e.item), e.columnId, FTemperatureSet) ? kAlarmText : RGB(0, 0, 0);
 }
 
-void TfrmWorkSpace::OnListMouseUp(ui::MouseEvent& e) {
-  if (e.button != ui::MouseButton::Right) return;
-  POINT pt{e.x, e.y};
-  ClientToScreen(lv_HW.Handle(), &pt);
-  menu_.Popup(Handle(), pt);
-}
-
 LRESULT TfrmWorkSpace::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_SHOWWINDOW:
-      if (wp && !shown_) {
-        shown_ = true;
-        PostMessageW(Handle(), WM_APP_FIRST_SHOW, 0, 0);
-      }
-      break;
-    case WM_APP_FIRST_SHOW:
-      OnFirstShow();
-      return 0;
     case WM_TEMPSETCHANGED:
       ReadTemperatureSet();
       lv_HW.Invalidate();
@@ -145,11 +113,7 @@ void TfrmWorkSpace::OnFirstShow() {
 
 // The right to edit server data gates the switch, the thresholds and the peak reset alike.
 void TfrmWorkSpace::CheckEditRight() {
-  std::wstring text;
-  if (!GrobalServiceMethodsModule()->CheckConsoleEditDataFlag(text)) {
-    FCanEditData = false;
-    TesselMessageBox(text.c_str(), L"提示", MB_ICONINFORMATION);
-  }
+  if (!TChildPageForm::CheckEditRight()) FCanEditData = false;
   ApplyEditRight();
 }
 
@@ -190,7 +154,7 @@ void TfrmWorkSpace::Timer1Timer() {
   try {
     TServiceMethodsModule* service = GrobalServiceMethodsModule();
     if (model_.MergeClients(service->GetClientList(L"", L"", L"ftUnknown").get(), *alive)) HaveGetClientInfo = true;
-    if (auto status = StreamText(service->GetClientStatus(L""))) {
+    if (auto status = RemoteStreamText(service->GetClientStatus(L""))) {
       TStringList lines;
       lines.SetText(*status);
       lines.SetDelimiter(L',');
@@ -205,7 +169,7 @@ void TfrmWorkSpace::Timer1Timer() {
     auto fetched = std::make_shared<std::optional<std::wstring>>();
     auto size = std::make_shared<int64_t>(0);
     MakeSyncThread([fetched, size] {
-      *fetched = StreamText(GrobalServiceMethodsModule()->GetHardWareTemp(L""), size.get());
+      *fetched = RemoteStreamText(GrobalServiceMethodsModule()->GetHardWareTemp(L""), size.get());
     });
     if (!*alive) return;
     if (*fetched) {
@@ -227,6 +191,7 @@ void TfrmWorkSpace::ShowHwTempData(const std::wstring& text) {
   Trace(text);
   model_.MergeTemperatures(text, *FActive);
   lv_HW.SetVirtualCount(model_.RowCount());
+  FitColumns(lv_HW, autoColumns_);  // a scroll bar may have come or gone
   lv_HW.Invalidate();
   Trace(L"ShowHwTempData end");
 }

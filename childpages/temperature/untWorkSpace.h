@@ -31,10 +31,10 @@ class TfrmWorkSpace : public TChildPageForm {
  protected:
   void OnCreateForm() override;
   void OnSetActive(bool active) override;
+  void OnFirstShow() override;
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
-  void OnFirstShow();
   void Timer1Timer();
   void ShowHwTempData(const std::wstring& text);
   void ReadTemperatureSet();
@@ -43,7 +43,6 @@ class TfrmWorkSpace : public TChildPageForm {
   void ShowAlarmSet();
   void ResetPeaks();
   void MonitorSwitchClick();
-  void OnListMouseUp(ui::MouseEvent& e);
   void OnGetCellStyle(ui::ListCellStyleEvent& e);
   std::vector<std::wstring> SelectedMacs() const;
 
@@ -51,11 +50,11 @@ class TfrmWorkSpace : public TChildPageForm {
   TTemperatureSetRecord FTemperatureSet;
   ui::Panel pnlTools_;
   ui::PopupMenu menu_;
+  std::vector<int> autoColumns_;  // the columns that share the free width
   ui::Timer Timer1;
   // True from the first show until destruction. Shared with a running tick, which checks it after
   // each wait before it touches the form again.
   std::shared_ptr<bool> FActive = std::make_shared<bool>(false);
-  bool shown_ = false;
   bool HaveGetMaxTemp = false;
   bool HaveGetClientInfo = false;
   bool HaveGetClientStatus = false;

@@ -1,26 +1,9 @@
 // The temperature page against the suite stand-in's main service: the page form in this program,
 // its timer on the test clock, its boxes answered by the test.
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
 #include <string>
 
-#include "DataSnapHelper.h"
-#include "KSGPPluginParamDef.h"
-#include "ServiceMethods.h"
-#include "SharedUnits.h"
-#include "CafeStandin.h"
-#include "StandinControl.h"
-#include "TestSupport.h"
-#include "base/DateTime.h"
-#include "base/ModuleInit.h"
+#include "PageTestSupport.h"
 #include "base/Utf.h"
-#include "ui/Application.h"
-#include "ui/Control.h"
-#include "ui/Form.h"
-#include "ui/TesselVclStyle.h"
-#include "ui/TestSeams.h"
 #include "untWorkSpace.h"
 
 using nlohmann::json;
@@ -28,13 +11,6 @@ using testing_suite::StandinControl;
 using namespace cafe;
 
 namespace {
-
-nlohmann::json LastArgs(const std::string& method) {
-  nlohmann::json args;
-  for (const auto& e : StandinControl::Record())
-    if (e.value("event", "") == "execute" && e.value("method", "") == "TSMMethodsModule." + method) args = e["args"];
-  return args;
-}
 
 int RowOf(const TfrmWorkSpace& page, const std::wstring& computer) {
   for (int i = 0; i < page.Model().RowCount(); ++i)
@@ -49,41 +25,14 @@ void CALLBACK ReleasePage(HWND, UINT, UINT_PTR id, DWORD) {
   gReleaseTarget->reset();
 }
 
-class TemperaturePage : public ::testing::Test {
+class TemperaturePage : public PageTest<TfrmWorkSpace> {
  protected:
-  void SetUp() override {
-    Restart();
-    seams_.StartClock(EncodeDateTime(2026, 12, 18, 1, 0, 0, 0));
-    host_.Create({.caption = L"监控中心", .clientWidth = 900, .clientHeight = 500});
-  }
-  void TearDown() override { page_.reset(); }
-
-  // A fresh connection for each case: commands the wrapper prepared earlier keep the reply they
-  // were prepared with. The first call after the cut fails and makes the wrapper reconnect.
-  static void Restart() {
-    StandinControl::Service("main", false);
-    StandinControl::Service("main", true);
-    GrobalServiceMethodsModule()->ServerUnixTime();
-    StandinControl::Reset();
-    DefineClients();
-  }
-
   // Creates and shows the page as the host does; the first-show steps run.
   void Open() {
-    page_ = std::make_unique<TfrmWorkSpace>();
-    page_->CreateParented(host_.Handle());
-    ShowWindow(page_->Handle(), SW_SHOW);
+    PageTest::Open();
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return Calls("AllowConsoleEditData") > 0; }));
     ui::testing::Pump();
   }
-  void SetActive(bool active) {
-    PostMessageW(page_->Handle(), WM_INTERNAL_SETACTIVE, 0, active ? 1 : 0);
-    ui::testing::Pump();
-  }
-
-  ui::TestSeams seams_;
-  ui::Form host_;
-  std::unique_ptr<TfrmWorkSpace> page_;
 };
 
 TEST_F(TemperaturePage, ShowsTheCafeWithHotReadingsInRed) {
@@ -209,7 +158,7 @@ TEST_F(TemperaturePage, ResetPeaksSendsTheSelectedClients) {
   seams_.Answer(L"重置峰值", ui::mrYes);
   seams_.Answer(L"重置峰值", ui::mrOk);
   EXPECT_TRUE(page_->actions.Find(L"actResetPeaks")->Execute());
-  EXPECT_EQ(LastArgs("ClearMaxTempInfo")["AmacList"], base::WideToUtf8(first.Mac + L"," + second.Mac));
+  EXPECT_EQ(AllArgs("ClearMaxTempInfo").back()["AmacList"], base::WideToUtf8(first.Mac + L"," + second.Mac));
   EXPECT_EQ(first.cpuMax + first.gpuMax + first.hddMax + first.mbdMax, 0u);
   EXPECT_EQ(second.cpuMax, 0u);
   ASSERT_EQ(seams_.Shown().size(), 2u);
@@ -222,18 +171,4 @@ TEST_F(TemperaturePage, ResetPeaksSendsTheSelectedClients) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ManagerDataSnapDefaultServerIp = testing_suite::kStandinHost;
-  std::vector<base::UnitEntry> units(SharedUnits().begin(), SharedUnits().end());
-  units.push_back({L"ui", ui::UiUnit::Initialize, ui::UiUnit::Finalize});
-  units.push_back({L"TesselVclStyle", TesselVclStyleUnit::Initialize, TesselVclStyleUnit::Finalize});
-  units.push_back({L"DataSnapHelper", DataSnapHelperUnit::Initialize, DataSnapHelperUnit::Finalize});
-  units.push_back({L"ServiceMethods", nullptr, ServiceMethodsUnit::Finalize});
-  base::InitializeUnits(units);
-  ui::Application::Instance().Initialize(L"TemperaturePageTest");
-  const int rc = RUN_ALL_TESTS();
-  ui::Application::Instance().Finalize();
-  base::FinalizeUnits();
-  return rc;
-}
+int main(int argc, char** argv) { return RunPageTests(argc, argv, L"TemperaturePageTest"); }

@@ -1,5 +1,5 @@
 #pragma once
-// The demo cafe as the temperature page's tests serve it through the suite stand-in.
+// The demo cafe as the child pages' tests serve it through the suite stand-in.
 #include <cstdio>
 #include <initializer_list>
 #include <string>
