@@ -29,6 +29,16 @@ class SlaveDialogs : public ::testing::Test {
     StandinControl::Reset();
     StandinControl::Define("download", "TKnetDmMethods.GetKeepFreeSzie", json::array(), "int64",
                            {{"result", 10 * kGB}});
+    // The suite's vds3 is the home page's slave B; here it is a slave with four disks.
+    StandinControl::Define("vds3", "TVDSSrvMethods.GetServerInfo", json::array(), "json",
+                           {{"result", json::parse(R"({
+      "name": "SLAVE-02", "version": "3.2.1.8", "runtime": 3600000, "memory": {"total": 16384, "free": 12000},
+      "ip": ["127.0.0.4"],
+      "localdisk": [
+        {"name": "C", "totalsize": "100 GB", "freesize": "40 GB", "srvtype": 6},
+        {"name": "D", "totalsize": "1 TB", "freesize": "500 GB", "srvtype": 2, "diskflag": 0},
+        {"name": "E", "totalsize": "100 GB", "freesize": "8 GB", "srvtype": 2, "diskflag": 1},
+        {"name": "F", "totalsize": "4 TB", "freesize": "2 TB", "srvtype": 2, "diskflag": 0}]})")}});
     seams_.StartClock(EncodeDateTime(2026, 12, 18, 3, 0, 0, 0));
     slave_.SetHostname(L"127.0.0.4");
     ASSERT_TRUE(slave_.UpdateInfomation());  // disks C (system), D, E and F (game disks)
