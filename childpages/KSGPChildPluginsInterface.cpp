@@ -7,6 +7,7 @@
 #include "DataSnapHelper.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "LogDebug.h"
+#include "NotifyLists.h"
 #include "ServiceMethods.h"
 #include "SharedUnits.h"
 #include "VNCUIDef.h"
@@ -251,6 +252,7 @@ void WINAPI CP_Release() {
     try {
       for (auto& w : s.windows)
         for (Slot slot : {kStatusBar, kWorkspace, kSideBar}) w.forms[slot].reset();
+      notify_lists::Clear();  // lists whose message no page handled
     } catch (const std::exception& e) {
       OutputDebugStringW((L"CP_Release Exception: " + base::ExceptionMessage(e)).c_str());
     }
@@ -296,8 +298,8 @@ void WINAPI CallBackProc(const wchar_t* Text) {
       TChildPageForm* form = WorkspaceForm();
       if (form && CompareStringOrdinal(list->Values(L"Action").c_str(), -1, L"CLIENT_COUNT_CHANGED", -1, TRUE) ==
                       CSTR_EQUAL) {
-        if (PostMessageW(form->Handle(), WM_CLIENT_COUNT_CHANGED, 0, reinterpret_cast<LPARAM>(list.get())))
-          list.release();  // the form owns it now
+        const LPARAM token = notify_lists::Issue(std::move(list));
+        if (!PostMessageW(form->Handle(), WM_CLIENT_COUNT_CHANGED, 0, token)) notify_lists::Drop(token);
       }
     } catch (const std::exception& e) {
       Trace(L"CallBackProcW Exception: %s.", base::ExceptionMessage(e));

@@ -1,6 +1,7 @@
 #include "TChildPageForm.h"
 
 #include "KSGPPluginParamDef.h"
+#include "NotifyLists.h"
 #include "ServiceMethods.h"
 #include "ui/Canvas.h"
 #include "ui/Form.h"
@@ -36,8 +37,8 @@ LRESULT TChildPageForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       OnSetLogType(static_cast<int>(wp));
       return 0;
     case WM_CLIENT_COUNT_CHANGED:
-      // The poster handed the list over when the post succeeded.
-      OnClientCountChanged(std::unique_ptr<TStringList>(reinterpret_cast<TStringList*>(lp)));
+      // lParam is a token of the export's registry, never a pointer; anything else finds nothing.
+      if (auto list = notify_lists::Take(lp)) OnClientCountChanged(std::move(list));
       return 0;
     default:
       break;

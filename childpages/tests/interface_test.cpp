@@ -230,6 +230,15 @@ TEST(Messages, ReachThePageFormOnlyOnceItExists) {
   }
   for (const wchar_t* other : {L"Action=OTHER", L"Count=3", L""})
     EXPECT_TRUE(PostedDuring([&] { Proc<CallBackFn>(home, "CallBackProc")(other); }).empty());
+
+  // The same message from anyone else carries no list of the library's: its lParam is neither
+  // read nor freed (an address of ours would otherwise be deleted under us).
+  std::vector<std::wstring> mine{L"Count=3"};
+  for (HWND form : forms)
+    for (LPARAM foreign : {LPARAM(0x10), reinterpret_cast<LPARAM>(&mine)})
+      PostMessageW(form, WM_CLIENT_COUNT_CHANGED, 0, foreign);
+  Pump();
+  EXPECT_EQ(mine.size(), 1u);
   Proc<ReleaseFn>(log, "CP_Release")();
   Proc<ReleaseFn>(home, "CP_Release")();
 }
