@@ -8,6 +8,7 @@
 #include "DataSnapConnCore.h"
 #include "HomeData.h"
 #include "KSGPJumpCommand.h"
+#include "KSGlobalParams.h"
 #include "KSGPPluginParamDef.h"
 #include "KavoNetV4ServiceDataSnapConn.h"
 #include "LogDebug.h"
@@ -19,6 +20,7 @@
 #include "base/Error.h"
 #include "base/FileSystem.h"
 #include "base/Format.h"
+#include "base/IniFiles.h"
 #include "base/Text.h"
 #include "ui/Application.h"
 #include "ui/TesselMessageBox.h"
@@ -41,8 +43,6 @@ constexpr UINT kSvcStateMs = 8000;
 constexpr std::int64_t kDamageCheckMs = 3600000;
 constexpr COLORREF kCountNone = RGB(89, 94, 103);
 constexpr COLORREF kCountSome = RGB(255, 59, 0);
-// The suite maker's help centre; a reserved name until the real address is configured.
-constexpr const wchar_t* kHelpCentreUrl = L"https://help.example.invalid/";
 
 #ifndef HOME_CLASSIC
 // The older page asks nothing over UDP.
@@ -709,6 +709,10 @@ void TFrmWorkSpace::RemoteControlClick() {
     Trace(L"QueryVncInfoAndShowDlg : " + std::to_wstring(*result));
 }
 
+// The suite maker's help centre is a deployment setting; until one names it, the button opens a
+// reserved name that reaches nobody.
 void TFrmWorkSpace::OnlineHelperClick() {
-  ShellExecuteW(nullptr, L"open", kHelpCentreUrl, nullptr, nullptr, SW_SHOWNORMAL);
+  TMemIniFile ini(KSGlobalParams::DeploymentConfigFile(base::ExtractFilePath(base::ModuleFileName(nullptr))));
+  const std::wstring url = base::Trim(ini.ReadString(L"home", L"HelpCentreUrl", L"https://help.example.invalid/"));
+  ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
