@@ -18,6 +18,7 @@
 #include "ui/Control.h"
 #include "ui/TesselVclStyle.h"
 #include "MoveModel.h"
+#include "uAddTask.h"
 #include "uFrmAddGame.h"
 #include "uFrmResRemoving.h"
 #include "ui/TestSeams.h"
@@ -130,6 +131,33 @@ TEST_F(PageWindow, AToolButtonAndAMenuItemRunTheirActionsOnTheSelectedTask) {
   EXPECT_EQ(Executes("CustomCommand")[0]["args"]["cmd"], "prodowntask");
   EXPECT_EQ(Executes("CustomCommand")[0]["args"]["value"], json::array({"穿越火线"}));
   EXPECT_TRUE(Executes("StartAtaskUpdateNowEx").empty());
+}
+
+// A double-click on a cloud row downloads it: the add-task dialog opens for that row.
+TEST_F(PageWindow, ADoubleClickOnACloudRowOpensItsDownloadDialog) {
+  ASSERT_TRUE(ClickRoot(page_->Tree().Handle(), L"云端资源"));
+  ui::ListView& cloud = page_->List(TPageList::Cloud);
+  ASSERT_TRUE(PumpUntil([&] { return cloud.ItemCount() == gameres_cafe::kShownCloudRows; }, 10000));
+  int row = -1;
+  for (int i = 0; i < cloud.ItemCount(); ++i)
+    if (const TCloudResData* data = page_->Model().CloudRow(i); data && data->ResName == L"穿越火线") row = i;
+  ASSERT_GE(row, 0);
+  std::wstring opened;
+  seams_.Answer(L"下载资源", [&](ui::Form& f) {
+    opened = dynamic_cast<TfrmAddTask&>(f).edtResName.Text();
+    dynamic_cast<TfrmAddTask&>(f).btnCancel->Click();
+  });
+  RECT rc{LVIR_BOUNDS};
+  SendMessageW(cloud.Handle(), LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rc));
+  const LPARAM at = MAKELPARAM(rc.left + 20, (rc.top + rc.bottom) / 2);
+  SendMessageW(cloud.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(cloud.Handle(), WM_LBUTTONUP, 0, at);
+  SendMessageW(cloud.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageW(cloud.Handle(), WM_LBUTTONUP, 0, at);
+  ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }, 10000));
+  EXPECT_EQ(opened, L"穿越火线");
+  EXPECT_EQ(Executes("BuildTasksDownloadPreviewOptions").at(0)["args"]["value"], json::array({true, "穿越火线"}));
+  EXPECT_TRUE(Executes("StartTasksDownload").empty());
 }
 
 // Without a selection the same controls do nothing.
