@@ -25,6 +25,7 @@
 #include "ui/Guard.h"
 #include "ui/TesselVclStyle.h"
 #include "ui/ThemeStyle.h"
+#include "uFrmResRemoving.h"
 #include "untWorkSpace.h"
 
 namespace {
@@ -164,6 +165,7 @@ void WINAPI Initialize(PChildWndParams Params, int) {
     LibraryState& s = State();
     std::memcpy(&s.params, Params, sizeof(TChildWndParams));
     s.params.Length = sizeof(TChildWndParams);
+    untWorkSpaceUnit::SetMainFormHandle(s.params.MainFormHandle);
     const HWND saved = ui::Application::Instance().ReplaceHandle(s.params.ApplicationHandle);
     // A second Initialize keeps the handle saved by the first: that one is the library's own.
     if (!s.handleReplaced) {
@@ -246,6 +248,7 @@ void WINAPI Release() {
       ui::Application::Instance().RestoreHandle(s.savedApplicationHandle);
       s.handleReplaced = false;
     }
+    TFrmResRemoving::FreeInst();
     s.outMainForm.reset();
     notify_lists::Clear();
     if (s.adoptedStyle) {

@@ -10,6 +10,7 @@
 #include "WorkSpaceColumns.h"
 #include "base/DateTime.h"
 #include "base/Text.h"
+#include "uFrmResRemoving.h"
 #include "ui/Application.h"
 #include "ui/Fonts.h"
 #include "ui/TesselListView.h"
@@ -127,6 +128,8 @@ void TfrmWorkSpace::CreateControls() {
     lv.onGetDispInfo = [this, list](ui::ListGetDispInfoEvent& e) { OnGetDispInfo(list, e); };
     lv.onColumnClick = [this, list](int column) { OnColumnClick(list, column); };
     lv.onKeyDown = [this, list](ui::KeyEvent& e) { OnListKeyDown(list, e); };
+    lv.onMouseUp = [this, list](ui::MouseEvent& e) { OnListMouseUp(list, e); };
+    lv.onItemDoubleClick = [this, list](int item) { OnListDoubleClick(list, item); };
     // A mouse-down comes before the list moves its selection, so the selection's own change
     // updates the actions too.
     lv.onMouseDown = [this](ui::MouseEvent&) { UpdateActions(); };
@@ -202,9 +205,13 @@ void TfrmWorkSpace::OnResStatusChanged(WPARAM wp, LPARAM token) {
 void TfrmWorkSpace::OnResRemoveProgress(WPARAM wp, LPARAM token) {
   std::unique_ptr<TStringList> list = notify_lists::Take(token);
   if (!list) return;
-  // The move queue window would take the progress ("name", "total", "current") and the end of
-  // a move; this page has none open.
-  if (wp == 1) model_->OnRemoveFinished();
+  if (wp == 1) {
+    TFrmResRemoving::RemoveResNotify(true, L"", 0, 0);
+    model_->OnRemoveFinished();
+  } else if (wp == 0) {
+    TFrmResRemoving::RemoveResNotify(false, list->Values(L"name"), base::StrToInt64Def(list->Values(L"total"), 0),
+                                     base::StrToInt64Def(list->Values(L"current"), 0));
+  }
 }
 
 void TfrmWorkSpace::tmrStartTimer() {

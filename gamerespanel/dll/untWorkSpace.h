@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WorkSpaceModel.h"
+#include "WorkspaceActions.h"
 #include "WorkSpaceServices.h"
 #include "WorkSpaceView.h"
 #include "ui/Action.h"
@@ -24,7 +25,7 @@
 #include "ui/TabControl.h"
 #include "ui/TreeView.h"
 
-class TfrmWorkSpace : public ui::Panel, private IWorkSpaceView {
+class TfrmWorkSpace : public ui::Panel, private IWorkSpaceView, private TWorkspaceHost {
  public:
   static constexpr int kListCount = 5;
 
@@ -40,6 +41,7 @@ class TfrmWorkSpace : public ui::Panel, private IWorkSpaceView {
   ui::TreeView& Tree() { return tvLeft_; }
   ui::ListView& List(TPageList list) { return lists_[Index(list)]; }
   ui::ToolBar& ToolBar(TPageList list) { return toolBars_[Index(list)]; }
+  ui::PopupMenu& ContextMenu(TPageList list) { return menus_[Index(list)]; }
   ui::Edit& SearchBox() { return edtSearch_; }
   ui::StatusBar& StatusBar() { return RzStatusBar1_; }
   int ActiveTab() const { return rzpgcMain_.ActivePage(); }
@@ -95,6 +97,8 @@ class TfrmWorkSpace : public ui::Panel, private IWorkSpaceView {
   void OnGetDispInfo(TPageList list, ui::ListGetDispInfoEvent& e);
   void OnColumnClick(TPageList list, int column);
   void OnListKeyDown(TPageList list, ui::KeyEvent& e);
+  void OnListMouseUp(TPageList list, ui::MouseEvent& e);
+  void OnListDoubleClick(TPageList list, int item);
   void OnDownloadCustomDraw(ui::ListCustomDrawEvent& e);
   void DrawDownloadRow(HDC dc, int item);
   std::vector<int> SelectedRows(TPageList list) const;
@@ -103,11 +107,30 @@ class TfrmWorkSpace : public ui::Panel, private IWorkSpaceView {
   void OnSearchChange();
   void OnSearchKeyDown(ui::KeyEvent& e);
 
-  // Actions.
-  void UpdateDownloadActions();
-  bool AnyCloudRowHasLocalFolder();
-  ui::Action& Action(const wchar_t* name);
-  void actGameAddExecute();
+  // Actions: the page as their host.
+  void CreateMenus();
+  void FillDialogs();
+  HWND OwnerWindow() override { return Handle(); }
+  HWND MainFormHandle() override;
+  TWorkspaceSheet ActiveSheet() override;
+  std::vector<TDownloadTaskRow> SelectedDownloadRows() override;
+  std::vector<TResourceRow> SelectedRows(TWorkspaceSheet sheet) override;
+  void Deselect(TWorkspaceSheet sheet, const std::wstring& name) override;
+  void ClearSelection(TWorkspaceSheet sheet) override;
+  void StartRefreshTimers(bool immediate) override { model_->StartRefreshTimers(immediate); }
+  void StopRefreshTimers() override { model_->StopRefreshTimers(); }
+  bool TimerRefreshDisabled() override { return model_->TimerRefreshDisabled(); }
+  void SetTimerRefreshDisabled(bool disabled) override { model_->SetTimerRefreshDisabled(disabled); }
+  void RefreshCloudResData(const std::wstring& name) override { model_->RefreshCloudResData(name); }
+  void RefreshGameEditorListView(bool reload) override { model_->RefreshGameEditorListView(reload); }
+  void RefreshSlaveResListView() override { model_->RefreshSlaveResListView(); }
+  bool ServiceIsStart() override { return model_->ServiceIsStart(); }
+  std::vector<std::wstring> CloudResCategory() override { return model_->CloudResCategory(); }
+  std::vector<TCloudRowFacts> CloudRows() override;
+  // The page selects no slave server.
+  TKAVOSerInfo* CurrentSlave() override { return nullptr; }
+  std::vector<TKAVOSerInfo*> SlaveServers() override { return {}; }
+  void WriteExcludeText(const TResourceRow& game, const std::wstring& text) override;
 
   std::unique_ptr<IWorkSpaceServices> services_;
   std::unique_ptr<TWorkSpaceModel> model_;
@@ -124,6 +147,8 @@ class TfrmWorkSpace : public ui::Panel, private IWorkSpaceView {
   ui::Picture searchPicture_;
   std::unique_ptr<TColumnManager> FGameColumnMgr;
   ui::ActionList actionList_;
+  std::array<ui::PopupMenu, kListCount> menus_;
+  std::unique_ptr<TWorkspaceActions> actions_;
   ui::Timer tmrStart_;
   ui::Timer tmrRefreshListView_;
   ui::Timer tmrServiceState_;
@@ -139,4 +164,6 @@ namespace untWorkSpaceUnit {
 // Registers "TfrmWorkSpace" for the outer form's lookup, and back.
 void Initialize();
 void Finalize();
+// The host's main window, where jump commands go (the plug-in parameters' MainFormHandle).
+void SetMainFormHandle(HWND handle);
 }  // namespace untWorkSpaceUnit

@@ -61,6 +61,7 @@ class TWorkSpaceModel {
   void OnSlaveGameListChanged();               // 3028
   // While a delete dialog runs the timers do nothing.
   void SetTimerRefreshDisabled(bool value) { FTimerRefreshDisabled = value; }
+  bool TimerRefreshDisabled() const { return FTimerRefreshDisabled; }
 
   // Tree, search and sorting.
   const TTreeModel& Tree() const { return tree_; }

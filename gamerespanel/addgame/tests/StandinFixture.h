@@ -33,13 +33,15 @@ class StandinTest : public ::testing::Test {
         calls.push_back(e["args"]);
     return calls;
   }
-  static void DefineReply(const std::string& method, const json& params, const json& result, const json& reply) {
+  // A connection keeps the methods it prepared, with their old answers: it is opened anew.
+  void DefineReply(const std::string& method, const json& params, const json& result, const json& reply) {
     StandinControl::Define("download", "TKnetDmMethods." + method, params, result, {{"result", reply}});
+    conn_.Connection().Close();
   }
-  static void DefinePreview(const json& reply) {
+  void DefinePreview(const json& reply) {
     DefineReply("BuildTasksDownloadPreviewOptions", json::array({json::array({"value", "json"})}), "json", reply);
   }
-  static void DefineGameDisks(const std::string& disks) { DefineReply("GetGameDiskList", json::array(), "text", disks); }
+  void DefineGameDisks(const std::string& disks) { DefineReply("GetGameDiskList", json::array(), "text", disks); }
 
   // Texts of the message boxes shown, in order.
   std::vector<std::wstring> Messages() const {

@@ -5,13 +5,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "GameResCafe.h"
 #include "KSGPPluginParamDef.h"
-#include "LogDebug.h"
 #include "PageProbe.h"
 #include "ui/Picture.h"
 #include "ui/ThemeStyle.h"
@@ -102,19 +103,6 @@ class GameResPanelLibrary : public ::testing::Test {
     for (const auto& e : Executes("GetKavoNetResource"))
       if (e["args"]["ASQLText"].get<std::string>() != "select * from KNet") ++n;
     return n;
-  }
-
-  // The daily log that the library shares with this program (ANSI text).
-  std::string DailyLog() {
-    std::string bytes;
-    HANDLE f = CreateFileW(GlobalLogDebug().CurrentLogFileName().c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(f, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
-    CloseHandle(f);
-    return bytes;
   }
 
   HMODULE lib_ = nullptr;
@@ -360,22 +348,36 @@ TEST_F(GameResPanelLibrary, NotificationsBeforeThePageOrOutsideTheTablePostNothi
   EXPECT_EQ(Executes("GetKavoNetResource").size(), before);
 }
 
-TEST_F(GameResPanelLibrary, PageCode1015RunsTheAddGameActionOnceThePageExists) {
-  const auto count = [&] {
-    const std::string log = DailyLog();
-    size_t n = 0;
-    for (size_t at = log.find("actGameAddExecute"); at != std::string::npos; at = log.find("actGameAddExecute", at + 1))
-      ++n;
-    return n;
-  };
-  const size_t before = count();
-  x_.SetParam(1015);
-  EXPECT_EQ(count(), before);
+// SetParam(code) while another thread watches for the add-game dialog ("资源添加") of this
+// process and closes it as the operator would; whether the dialog opened.
+bool AddGameDialogOpened(const Exports& x, int code) {
+  std::atomic<bool> stop{false}, seen{false};
+  std::thread watcher([&] {
+    while (!stop) {
+      HWND dialog = FindWindowW(nullptr, L"资源添加");
+      DWORD pid = 0;
+      if (dialog) GetWindowThreadProcessId(dialog, &pid);
+      if (dialog && pid == GetCurrentProcessId()) {
+        seen = true;
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+      }
+      Sleep(50);
+    }
+  });
+  x.SetParam(code);
+  PumpFor(500);
+  stop = true;
+  watcher.join();
+  return seen;
+}
+
+TEST_F(GameResPanelLibrary, PageCode1015OpensTheAddGameDialogOnceThePageExists) {
+  EXPECT_FALSE(AddGameDialogOpened(x_, 1015));
   Embed();
-  x_.SetParam(1014);
-  EXPECT_EQ(count(), before);
-  x_.SetParam(1015);
-  EXPECT_EQ(count(), before + 1);
+  EXPECT_FALSE(AddGameDialogOpened(x_, 1014));
+  EXPECT_TRUE(AddGameDialogOpened(x_, 1015));
+  // Closed without OK: nothing went to the service.
+  EXPECT_TRUE(Executes("DoSrvSearchGamesEnd").empty());
 }
 
 }  // namespace

@@ -17,12 +17,18 @@
 #include "ui/Application.h"
 #include "ui/Control.h"
 #include "ui/TesselVclStyle.h"
+#include "MoveModel.h"
+#include "uAddTask.h"
+#include "uFrmAddGame.h"
+#include "uFrmResRemoving.h"
+#include "ui/TestSeams.h"
 #include "untWorkSpace.h"
 
 namespace {
 
 using namespace page_probe;
 using gameres_cafe::Executes;
+using nlohmann::json;
 using testing_suite::StandinControl;
 
 // A call that an action runs in a worker thread (the window thread pumps meanwhile) holds the
@@ -61,6 +67,155 @@ TEST(WorkSpaceWindow, TimersSkipTheirTickWhileAWorkerCallHoldsASharedWrapper) {
   EXPECT_TRUE(PumpUntil([&] { return ItemCount(Lists(page->Handle())[0]) == 1; }, 10000));
   page.reset();
   DestroyWindow(host);
+}
+
+// The page in a host window, activated, with the stand-in's cafe loaded into its download list.
+class PageWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StandinControl::Reset();
+    gameres_cafe::Define();
+    host_ = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 600, nullptr,
+                            nullptr, nullptr, nullptr);
+    page_ = std::make_unique<TfrmWorkSpace>();
+    page_->Create({.parent = host_, .bounds = {0, 0, 900, 600}});
+    PostMessageW(page_->Handle(), WM_SET_SERVICEACTIVE, 0, kServiceEnabled);
+    ASSERT_TRUE(PumpUntil([&] { return page_->List(TPageList::Download).ItemCount() == 1; }, 15000));
+  }
+  void TearDown() override {
+    TFrmResRemoving::FreeInst();
+    page_.reset();
+    DestroyWindow(host_);
+  }
+
+  void ClickToolButton(TPageList list, const wchar_t* action) {
+    ui::ToolBar& bar = page_->ToolBar(list);
+    RECT rc{};
+    SendMessageW(bar.Handle(), TB_GETRECT, page_->Actions().Find(action)->Command(), reinterpret_cast<LPARAM>(&rc));
+    const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    SendMessageW(bar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(bar.Handle(), WM_LBUTTONUP, 0, at);
+    PumpFor(100);
+  }
+
+  // Chooses the menu item with that text as a click on it would; false when the menu has none.
+  bool ChooseMenuItem(TPageList list, const std::wstring& text) {
+    ui::PopupMenu& menu = page_->ContextMenu(list);
+    if (menu.onPopup) menu.onPopup(menu);
+    for (const ui::MenuItem& item : menu.items)
+      if (item.text == text && item.visible && item.enabled) {
+        menu.onCommand(item.command);
+        return true;
+      }
+    return false;
+  }
+
+  ui::TestSeams seams_;
+  HWND host_ = nullptr;
+  std::unique_ptr<TfrmWorkSpace> page_;
+};
+
+// The downloading task: its toolbar's pause and its menu's priority reach the download service.
+TEST_F(PageWindow, AToolButtonAndAMenuItemRunTheirActionsOnTheSelectedTask) {
+  ASSERT_TRUE(Executes("StopTasksDownload").empty());
+  page_->List(TPageList::Download).SetSelected(0, true);
+  PumpFor(100);
+  ClickToolButton(TPageList::Download, L"actDownloadPause");
+  ASSERT_TRUE(PumpUntil([] { return Executes("StopTasksDownload").size() == 1; }, 10000));
+  EXPECT_EQ(Executes("StopTasksDownload")[0]["args"]["value"], json::array({"穿越火线"}));
+
+  // A downloading task cannot be started: the menu offers start greyed.
+  EXPECT_FALSE(ChooseMenuItem(TPageList::Download, L"开始"));
+  ASSERT_TRUE(ChooseMenuItem(TPageList::Download, L"优先下载"));
+  ASSERT_TRUE(PumpUntil([] { return Executes("CustomCommand").size() == 1; }, 10000));
+  EXPECT_EQ(Executes("CustomCommand")[0]["args"]["cmd"], "prodowntask");
+  EXPECT_EQ(Executes("CustomCommand")[0]["args"]["value"], json::array({"穿越火线"}));
+  EXPECT_TRUE(Executes("StartAtaskUpdateNowEx").empty());
+}
+
+// A double-click on a cloud row downloads it: the add-task dialog opens for that row.
+TEST_F(PageWindow, ADoubleClickOnACloudRowOpensItsDownloadDialog) {
+  ASSERT_TRUE(ClickRoot(page_->Tree().Handle(), L"云端资源"));
+  ui::ListView& cloud = page_->List(TPageList::Cloud);
+  ASSERT_TRUE(PumpUntil([&] { return cloud.ItemCount() == gameres_cafe::kShownCloudRows; }, 10000));
+  int row = -1;
+  for (int i = 0; i < cloud.ItemCount(); ++i)
+    if (const TCloudResData* data = page_->Model().CloudRow(i); data && data->ResName == L"穿越火线") row = i;
+  ASSERT_GE(row, 0);
+  std::wstring opened;
+  seams_.Answer(L"下载资源", [&](ui::Form& f) {
+    opened = dynamic_cast<TfrmAddTask&>(f).edtResName.Text();
+    dynamic_cast<TfrmAddTask&>(f).btnCancel->Click();
+  });
+  RECT rc{LVIR_BOUNDS};
+  SendMessageW(cloud.Handle(), LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rc));
+  const LPARAM at = MAKELPARAM(rc.left + 20, (rc.top + rc.bottom) / 2);
+  SendMessageW(cloud.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(cloud.Handle(), WM_LBUTTONUP, 0, at);
+  SendMessageW(cloud.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageW(cloud.Handle(), WM_LBUTTONUP, 0, at);
+  ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }, 10000));
+  EXPECT_EQ(opened, L"穿越火线");
+  EXPECT_EQ(Executes("BuildTasksDownloadPreviewOptions").at(0)["args"]["value"], json::array({true, "穿越火线"}));
+  EXPECT_TRUE(Executes("StartTasksDownload").empty());
+}
+
+// Without a selection the same controls do nothing.
+TEST_F(PageWindow, ToolButtonsWithoutASelectionCallNothing) {
+  ClickToolButton(TPageList::Download, L"actDownloadPause");
+  ClickToolButton(TPageList::Download, L"actDownloadDelete");
+  EXPECT_FALSE(ChooseMenuItem(TPageList::Download, L"优先下载"));
+  PumpFor(300);
+  EXPECT_TRUE(Executes("StopTasksDownload").empty());
+  EXPECT_TRUE(Executes("CancelTaskUpdate").empty());
+  EXPECT_TRUE(Executes("CustomCommand").empty());
+  EXPECT_TRUE(seams_.Shown().empty());
+}
+
+// The host's page code 1015: the add-game dialog over the page with the cloud list's categories;
+// Cancel sends nothing.
+TEST_F(PageWindow, AddGameOpensTheDialogWithTheCloudCategories) {
+  ASSERT_TRUE(PumpUntil([&] { return !page_->Model().CloudResCategory().empty(); }, 10000));
+  std::vector<std::wstring> shown;
+  seams_.Answer(L"资源添加", [&](ui::Form& f) {
+    auto& dialog = dynamic_cast<TFrmAddGame&>(f);
+    for (int i = 0; i < dialog.CBGameclasses.Count(); ++i) shown.push_back(dialog.CBGameclasses.Item(i));
+    dialog.btn_cancel->Click();
+  });
+  page_->ExecuteAddGame();
+  ASSERT_EQ(seams_.Shown().size(), 1u);
+  EXPECT_EQ(shown, page_->Model().CloudResCategory());
+  PumpFor(300);
+  EXPECT_TRUE(Executes("DoSrvSearchGamesEnd").empty());
+}
+
+// The service's move notifications come to the page as message 3025 (CallBackProc posts them
+// there): progress changes nothing, the end of a move starts the next queued game.
+TEST_F(PageWindow, TheEndOfAMoveThroughThePageStartsTheNextQueuedGame) {
+  const auto starts = [] {
+    std::vector<std::string> names;
+    for (const auto& e : StandinControl::Record())
+      if (e.value("event", "") == "execute" && e.value("method", "") == "TKnetDmMethods.RemoveResEx")
+        names.push_back(e["args"].value("ResNameList", ""));
+    return names;
+  };
+  const auto notify = [&](WPARAM finished, const std::wstring& text) {
+    auto list = std::make_unique<TStringList>();
+    list->SetCommaText(text);
+    PostMessageW(page_->Handle(), WM_RES_REMOVE_PROGRESS, finished, notify_lists::Issue(std::move(list)));
+  };
+  TMemIniFile request(L"");
+  AddMoveRequestEntry(request, {L"甲", L"网络游戏", L"D:\\Games\\甲", 1048576, L"E:\\"});
+  AddMoveRequestEntry(request, {L"乙", L"网络游戏", L"D:\\Games\\乙", 1048576, L"E:\\"});
+  ASSERT_TRUE(TFrmResRemoving::AddRemoveRes(request, *KavoNetDataSnapConn()));
+  ASSERT_TRUE(PumpUntil([&] { return starts().size() == 1; }, 10000));
+
+  notify(0, L"Action=RemoveRes,name=甲,total=100,current=40");
+  PumpFor(2500);
+  EXPECT_EQ(starts(), std::vector<std::string>{"甲"});
+  notify(1, L"Action=RemoveResFinished");
+  ASSERT_TRUE(PumpUntil([&] { return starts().size() == 2; }, 10000));
+  EXPECT_EQ(starts()[1], "乙");
 }
 
 }  // namespace
