@@ -299,7 +299,7 @@ void WINAPI CallBackProc(const wchar_t* Text) {
       if (form && CompareStringOrdinal(list->Values(L"Action").c_str(), -1, L"CLIENT_COUNT_CHANGED", -1, TRUE) ==
                       CSTR_EQUAL) {
         const LPARAM token = notify_lists::Issue(std::move(list));
-        if (!PostMessageW(form->Handle(), WM_CLIENT_COUNT_CHANGED, 0, token)) notify_lists::Drop(token);
+        if (!PostMessageW(form->Handle(), WM_CLIENT_COUNT_CHANGED, 0, token)) notify_lists::Take(token);  // freed now
       }
     } catch (const std::exception& e) {
       Trace(L"CallBackProcW Exception: %s.", base::ExceptionMessage(e));

@@ -41,8 +41,6 @@ std::unique_ptr<TStringList> Take(LPARAM token) {
   return list;
 }
 
-void Drop(LPARAM token) noexcept { Take(token); }
-
 void Clear() noexcept {
   Registry& r = Lists();
   std::lock_guard guard(r.lock);

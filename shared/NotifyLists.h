@@ -16,8 +16,6 @@ namespace notify_lists {
 LPARAM Issue(std::unique_ptr<TStringList> list);
 // The list of a token that Issue answered, handed over once; null for any other value.
 std::unique_ptr<TStringList> Take(LPARAM token);
-// Gives back a list whose post failed, so it is freed now rather than at Clear.
-void Drop(LPARAM token) noexcept;
 // Frees every list that no page took (the library's release).
 void Clear() noexcept;
 }  // namespace notify_lists
