@@ -42,6 +42,7 @@ cleanup() {
   set +e
   if [ -n "$console_pid" ] && kill -0 "$console_pid" 2>/dev/null; then kill "$console_pid"; wait "$console_pid"; fi
   if [ -n "$standin_pid" ] && kill -0 "$standin_pid" 2>/dev/null; then kill "$standin_pid"; wait "$standin_pid" 2>/dev/null; fi
+  [ -n "${WINEPREFIX:-}" ] && rm -f "$WINEPREFIX/dosdevices/e:" "$WINEPREFIX/dosdevices/f:"
   wine_env_down
 }
 trap cleanup EXIT
@@ -77,6 +78,12 @@ while [ ! -f "$demo/standin.ready" ]; do
 done
 
 wine_env_up "$BUILD_DIR"
+# The demo cafe's game disks (its download service lists E: and F:) are folders of the demo, so a
+# local game folder can be added and snapshotted there; the drives go again at the end.
+for d in e f; do
+  mkdir -p "$demo/disks/$d"
+  ln -sfn "$demo/disks/$d" "$WINEPREFIX/dosdevices/$d:"
+done
 # The suite's version, as its installation records it; the click reports carry it.
 wine reg add 'HKLM\Software\Larkspur Network\velora' /v ProductVersion /d 3.2.1.8 /f >/dev/null 2>&1 || true
 export TZ=${TZ:-Asia/Shanghai}
