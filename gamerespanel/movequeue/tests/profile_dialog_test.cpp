@@ -39,6 +39,11 @@ void DefineCafe() {
                    {"rows", json::array({json::array({"KF001", "192.168.10.101", "00-1A-2B-3C-4D-01", "1"}),
                                          json::array({"KF002", "192.168.10.102", "00-1A-2B-3C-4D-02", "1"}),
                                          json::array({"KF003", "192.168.10.103", "00-00-00-00-00-00", "2"})})}}}});
+  StandinControl::Define(
+      "main", "TSMMethodsModule.GetNowHardWare", json::array({json::array({"maclist", "text"})}), "dataset",
+      {{"result", {{"columns", Columns({"mac", "cpu", "gpu", "memory"})},
+                   {"rows", json::array({json::array({"00-1A-2B-3C-4D-01", "Intel Core i5-12400F", "NVIDIA GeForce RTX 3060", "16384"}),
+                                         json::array({"00-1A-2B-3C-4D-02", "Intel Core i5-12400F", "NVIDIA GeForce RTX 3060", "8000"})})}}}});
 }
 
 class ProfileDialogs : public ::testing::Test {
