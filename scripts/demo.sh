@@ -109,6 +109,7 @@ driver wait-login || { echo "demo: the login dialog did not appear" >&2; exit 1;
 screenshot "$shots/login.png"
 driver login "$password" || { echo "demo: could not log in" >&2; exit 1; }
 driver wait-main || { echo "demo: the main window did not show the monitor centre" >&2; exit 1; }
+sleep 5  # the home page's first load: services, account, servers and disks
 screenshot "$shots/main.png"
 driver open-resources || { echo "demo: the resource page did not show its lists" >&2; exit 1; }
 screenshot "$shots/resources.png"
