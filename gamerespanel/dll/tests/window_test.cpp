@@ -245,7 +245,8 @@ TEST_F(PageWindow, TheEndOfAMoveThroughThePageStartsTheNextQueuedGame) {
 json CallsOf(const std::string& method) {
   json out = json::array();
   for (const auto& e : StandinControl::Record())
-    if (e.value("event", "") == "execute" && e.value("method", "") == method) out.push_back(e.value("args", json::object()));
+    if (e.value("event", "") == "execute" && e.value("method", "") == method)
+      out.push_back(e.value("args", json::object()));
   return out;
 }
 
@@ -263,8 +264,7 @@ std::unique_ptr<TKAVOSerInfo> Server(const std::wstring& name, const std::wstrin
   return server;
 }
 
-// The page's editor list with the cafe's installed games (英雄联盟 is game 1 of the main service),
-// 英雄联盟 selected, and the main server and one slave server at the stand-in's address.
+// A dialog's hidden action, what its dialog shows of the page, its OK, and the calls that follow.
 struct DialogCase {
   const char* name;
   const wchar_t* action;
@@ -278,6 +278,8 @@ struct DialogCase {
 
 void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
+// The page's editor list with the cafe's installed games (英雄联盟 is game 1 of the main service),
+// 英雄联盟 selected, and the main server and one slave server at the stand-in's address.
 class PageDialogs : public PageWindow, public ::testing::WithParamInterface<DialogCase> {
  protected:
   void SetUp() override {
@@ -288,7 +290,8 @@ class PageDialogs : public PageWindow, public ::testing::WithParamInterface<Dial
     ui::ListView& editor = page_->List(TPageList::Editor);
     ASSERT_TRUE(PumpUntil([&] { return editor.ItemCount() == 2; }, 10000));
     for (int i = 0; i < editor.ItemCount(); ++i)
-      if (const TGameRec* rec = page_->Model().EditorRow(i); rec && rec->Name == L"英雄联盟") editor.SetSelected(i, true);
+      if (const TGameRec* rec = page_->Model().EditorRow(i); rec && rec->Name == L"英雄联盟")
+        editor.SetSelected(i, true);
     PumpFor(100);
   }
 };
@@ -296,94 +299,96 @@ class PageDialogs : public PageWindow, public ::testing::WithParamInterface<Dial
 // Each dialog's action by name: the dialog opens with the page's data, and OK completes against
 // the services.
 const DialogCase kDialogCases[] = {
-      {"Delete",
-       L"actGameDelete",
-       L"删除资源",
-       [](ui::Form& f, std::vector<std::wstring>& seen) {
-         auto& d = dynamic_cast<TFrmDeleteRes&>(f);
-         for (int i = 0; i < d.Lvlst.ItemCount(); ++i) seen.push_back(d.Lvlst.ItemText(i, 0));
-         d.chkDelDir.SetChecked(true);
-         d.chkDelClientGameDir.SetChecked(false);
-         d.btnDel->Click();
-         ASSERT_TRUE(PumpUntil([&] { return !d.Deleting(); }, 20000));
-       },
-       1,
-       {L"英雄联盟"},
-       [](TServedPage& page) {
-         EXPECT_EQ(CallsOf("TKnetDmMethods.DoDelAgame"), json::array({{{"DelOptions", 13}, {"aName", "英雄联盟"}}}));
-         // OK: the deleted game is no longer selected.
-         EXPECT_EQ(SendMessageW(page.List(TPageList::Editor).Handle(), LVM_GETSELECTEDCOUNT, 0, 0), 0);
-       }},
-      {"ServerSync",
-       L"actGameSync",
-       L"同步选项",
-       [](ui::Form& f, std::vector<std::wstring>& seen) {
-         auto& d = dynamic_cast<TfrmSyncOptions&>(f);
-         for (int row = 0; row < d.lv1.ItemCount(); ++row) seen.push_back(d.lv1.ItemText(row, 0));
-         d.DiskCombo(0)->SetItemIndex(1);
-         d.btnOK->Click();
-       },
-       0,
-       {L"SLAVE-01"},
-       [](TServedPage&) {
-         const json sent = CallsOf("TKnetDmMethods.ManualSendSyncCommandEx");
-         ASSERT_EQ(sent.size(), 1u);
-         EXPECT_EQ(sent[0]["value"]["srvdisklist"], "SLAVE-01=E:\\\r\n");
-         EXPECT_EQ(sent[0]["value"]["srvlist"], "SLAVE-01=127.0.0.3\r\n");
-         EXPECT_EQ(sent[0]["value"]["tasks"].dump().find("英雄联盟") != std::string::npos, true);
-       }},
-      {"ResourceSettings",
-       L"actGameResConfig",
-       L"资源设置",
-       [](ui::Form& f, std::vector<std::wstring>& seen) {
-         auto& d = dynamic_cast<TfrmResEdit&>(f);
-         seen.push_back(d.cbbLevel.Text());
-         d.cbbLevel.SetItemIndex(0);  // 最热
-         d.btnOK->Click();
-       },
-       0,
-       {L"一般"},  // its level as the main service keeps it
-       [](TServedPage&) {
-         EXPECT_EQ(CallsOf("TSMMethodsModule.GetLocalGameDataSetBySql").at(0)["SqlStr"],
-                   "select * from Game where ID in (1)");
-         const json level = {{"DataStr", "LP=6,VS=1"}, {"GameList", "英雄联盟"}};  // shown: VS stays as it was
-         EXPECT_EQ(CallsOf("TKnetDmMethods.ModifyAdditionalData"), json::array({level}));
-         EXPECT_EQ(CallsOf("TSMMethodsModule.ModifyAdditionalData"), json::array({level}));
-         EXPECT_EQ(CallsOf("TSMMethodsModule.ModifyGameData").size(), 1u);
-         EXPECT_TRUE(CallsOf("TKnetDmMethods.DoGeekGameOp").empty());  // the run modes were left alone
-       }},
-      {"AutoDownloadRules",
-       L"actCloudResConfig",
-       L"资源自动下载配置",
-       [](ui::Form& f, std::vector<std::wstring>& seen) {
-         auto& d = dynamic_cast<TfrmResAutoDownConfig&>(f);
-         for (int row = 0; row < d.lvResDownConfig.ItemCount(); ++row) seen.push_back(d.lvResDownConfig.ItemText(row, 0));
-         d.lvResDownConfig.SetChecked(1, true);
-         d.btnOK->Click();
-       },
-       0,
-       {L"所有类别 (4)", L"单机游戏 (1)", L"休闲游戏 (1)", L"网络游戏 (2)"},  // the published cloud rows
-       [](TServedPage&) { EXPECT_EQ(CallsOf("TKnetDmMethods.AutoDownloadByConfigNow").size(), 1u); }},
-      {"FolderCleaning",
-       L"actGameClearDir",
-       L"游戏目录清理",
-       [](ui::Form& f, std::vector<std::wstring>& seen) {
-         auto& d = dynamic_cast<TFrmSerGameDirClear&>(f);
-         for (int i = 0; i < d.cbbNeedClearDirList.Count(); ++i) seen.push_back(d.cbbNeedClearDirList.Item(i));
-         d.cbbNeedClearDirList.SetItemIndex(0);
-         d.cbbNeedClearDirList.onChange();
-         d.chkSelect.SetState(resdialogs::TTriStateCheckBox::cbChecked);
-         d.chkSelect.onClick();
-         d.btnClear->Click();
-         d.btnQuite->Click();
-       },
-       2,  // delete the checked folders? / some could not be cleared
-       {L"D:\\"},
-       [](TServedPage&) {
-         EXPECT_EQ(CallsOf("TVDSSrvMethods.GetInvalidDirectoryFromDriver").at(0)["ADriver"], "D:\\");
-         EXPECT_EQ(CallsOf("TVDSSrvMethods.ClearDirectoryFromList").size(), 3u);
-         EXPECT_TRUE(CallsOf("TVDSSrvMethods.SetAGameStatus").empty());  // the main server checks no games
-       }},
+    {"Delete",
+     L"actGameDelete",
+     L"删除资源",
+     [](ui::Form& f, std::vector<std::wstring>& seen) {
+       auto& d = dynamic_cast<TFrmDeleteRes&>(f);
+       for (int i = 0; i < d.Lvlst.ItemCount(); ++i) seen.push_back(d.Lvlst.ItemText(i, 0));
+       d.chkDelDir.SetChecked(true);
+       d.chkDelClientGameDir.SetChecked(false);
+       d.btnDel->Click();
+       ASSERT_TRUE(PumpUntil([&] { return !d.Deleting(); }, 20000));
+     },
+     1,
+     {L"英雄联盟"},
+     [](TServedPage& page) {
+       EXPECT_EQ(CallsOf("TKnetDmMethods.DoDelAgame"), json::array({{{"DelOptions", 13}, {"aName", "英雄联盟"}}}));
+       // OK: the deleted game is no longer selected.
+       EXPECT_EQ(SendMessageW(page.List(TPageList::Editor).Handle(), LVM_GETSELECTEDCOUNT, 0, 0), 0);
+     }},
+    {"ServerSync",
+     L"actGameSync",
+     L"同步选项",
+     [](ui::Form& f, std::vector<std::wstring>& seen) {
+       auto& d = dynamic_cast<TfrmSyncOptions&>(f);
+       for (int row = 0; row < d.lv1.ItemCount(); ++row) seen.push_back(d.lv1.ItemText(row, 0));
+       d.DiskCombo(0)->SetItemIndex(1);
+       d.btnOK->Click();
+     },
+     0,
+     {L"SLAVE-01"},
+     [](TServedPage&) {
+       const json command = {{"forcesync", true},
+                             {"clearold", false},
+                             {"srvdisklist", "SLAVE-01=E:\\\r\n"},
+                             {"srvlist", "SLAVE-01=127.0.0.3\r\n"},
+                             {"tasks", {"英雄联盟"}}};
+       EXPECT_EQ(CallsOf("TKnetDmMethods.ManualSendSyncCommandEx"), json::array({{{"value", command}}}));
+     }},
+    {"ResourceSettings",
+     L"actGameResConfig",
+     L"资源设置",
+     [](ui::Form& f, std::vector<std::wstring>& seen) {
+       auto& d = dynamic_cast<TfrmResEdit&>(f);
+       seen.push_back(d.cbbLevel.Text());
+       d.cbbLevel.SetItemIndex(0);  // 最热
+       d.btnOK->Click();
+     },
+     0,
+     {L"一般"},  // its level as the main service keeps it
+     [](TServedPage&) {
+       EXPECT_EQ(CallsOf("TSMMethodsModule.GetLocalGameDataSetBySql").at(0)["SqlStr"],
+                 "select * from Game where ID in (1)");
+       const json level = {{"DataStr", "LP=6,VS=1"}, {"GameList", "英雄联盟"}};  // shown: VS stays as it was
+       EXPECT_EQ(CallsOf("TKnetDmMethods.ModifyAdditionalData"), json::array({level}));
+       EXPECT_EQ(CallsOf("TSMMethodsModule.ModifyAdditionalData"), json::array({level}));
+       EXPECT_EQ(CallsOf("TSMMethodsModule.ModifyGameData").size(), 1u);
+       EXPECT_TRUE(CallsOf("TKnetDmMethods.DoGeekGameOp").empty());  // the run modes were left alone
+     }},
+    {"AutoDownloadRules",
+     L"actCloudResConfig",
+     L"资源自动下载配置",
+     [](ui::Form& f, std::vector<std::wstring>& seen) {
+       auto& d = dynamic_cast<TfrmResAutoDownConfig&>(f);
+       for (int row = 0; row < d.lvResDownConfig.ItemCount(); ++row) seen.push_back(d.lvResDownConfig.ItemText(row, 0));
+       d.lvResDownConfig.SetChecked(1, true);
+       d.btnOK->Click();
+     },
+     0,
+     {L"所有类别 (4)", L"单机游戏 (1)", L"休闲游戏 (1)", L"网络游戏 (2)"},  // the published cloud rows
+     [](TServedPage&) { EXPECT_EQ(CallsOf("TKnetDmMethods.AutoDownloadByConfigNow").size(), 1u); }},
+    {"FolderCleaning",
+     L"actGameClearDir",
+     L"游戏目录清理",
+     [](ui::Form& f, std::vector<std::wstring>& seen) {
+       auto& d = dynamic_cast<TFrmSerGameDirClear&>(f);
+       for (int i = 0; i < d.cbbNeedClearDirList.Count(); ++i) seen.push_back(d.cbbNeedClearDirList.Item(i));
+       d.cbbNeedClearDirList.SetItemIndex(0);
+       d.cbbNeedClearDirList.onChange();
+       d.chkSelect.SetState(resdialogs::TTriStateCheckBox::cbChecked);
+       d.chkSelect.onClick();
+       seen.push_back(std::to_wstring(d.lvClearDir.ColumnCount()));
+       d.btnClear->Click();
+       d.btnQuite->Click();
+     },
+     2,  // delete the checked folders? / some could not be cleared
+     {L"D:\\", L"1"},  // the main server's game disk; no note column, as for the main server
+     [](TServedPage&) {
+       EXPECT_EQ(CallsOf("TVDSSrvMethods.GetInvalidDirectoryFromDriver").at(0)["ADriver"], "D:\\");
+       EXPECT_EQ(CallsOf("TVDSSrvMethods.ClearDirectoryFromList").size(), 3u);
+       EXPECT_TRUE(CallsOf("TVDSSrvMethods.SetAGameStatus").empty());  // the main server checks no games
+     }},
 };
 
 TEST_P(PageDialogs, TheActionOpensItsDialogWithThePageDataAndOkReachesTheServices) {
