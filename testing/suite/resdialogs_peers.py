@@ -11,6 +11,7 @@ import re
 GAME_COLUMNS = [["ID", "int32"], ["Name", "text"], ["Priority", "int32"], ["GroupRunParam", "text"],
                 ["DefaultRunParam", "int32"], ["Visual", "int32"]]
 GAMES = {
+    1: ["英雄联盟", 3, "1:1,2:2", 0, 1],  # its id among the resource page's installed games
     101: ["英雄联盟", 3, "1:1,2:2", 0, 1],
     102: ["穿越火线", 3, "1:1,2:0", 0, 0],
     103: ["梦幻西游", 5, "1:0,7:1", 0, 1],

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "GameResCafe.h"
@@ -18,9 +19,15 @@
 #include "ui/Control.h"
 #include "ui/TesselVclStyle.h"
 #include "MoveModel.h"
+#include "ServerGameDirCliear.h"
+#include "ServerInfoHelper.h"
+#include "frmNodeSyncOptions.h"
 #include "uAddTask.h"
 #include "uFrmAddGame.h"
 #include "uFrmResRemoving.h"
+#include "ufrmDeleteRes.h"
+#include "ufrmResAutoDownConfig.h"
+#include "ufrmResEdit.h"
 #include "ui/TestSeams.h"
 #include "untWorkSpace.h"
 
@@ -69,6 +76,20 @@ TEST(WorkSpaceWindow, TimersSkipTheirTickWhileAWorkerCallHoldsASharedWrapper) {
   DestroyWindow(host);
 }
 
+// The page with the main server and one slave server that a test may give it (it holds none of
+// its own), so the actions that need a server reach their dialogs.
+class TServedPage : public TfrmWorkSpace {
+ public:
+  std::unique_ptr<TKAVOSerInfo> mainServer, slave;
+
+ private:
+  TKAVOSerInfo* MainServer() override { return mainServer.get(); }
+  std::vector<TKAVOSerInfo*> SlaveServers() override {
+    if (!slave) return {};
+    return {slave.get()};
+  }
+};
+
 // The page in a host window, activated, with the stand-in's cafe loaded into its download list.
 class PageWindow : public ::testing::Test {
  protected:
@@ -77,7 +98,7 @@ class PageWindow : public ::testing::Test {
     gameres_cafe::Define();
     host_ = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 600, nullptr,
                             nullptr, nullptr, nullptr);
-    page_ = std::make_unique<TfrmWorkSpace>();
+    page_ = std::make_unique<TServedPage>();
     page_->Create({.parent = host_, .bounds = {0, 0, 900, 600}});
     PostMessageW(page_->Handle(), WM_SET_SERVICEACTIVE, 0, kServiceEnabled);
     ASSERT_TRUE(PumpUntil([&] { return page_->List(TPageList::Download).ItemCount() == 1; }, 15000));
@@ -112,7 +133,7 @@ class PageWindow : public ::testing::Test {
 
   ui::TestSeams seams_;
   HWND host_ = nullptr;
-  std::unique_ptr<TfrmWorkSpace> page_;
+  std::unique_ptr<TServedPage> page_;
 };
 
 // The downloading task: its toolbar's pause and its menu's priority reach the download service.
@@ -217,6 +238,178 @@ TEST_F(PageWindow, TheEndOfAMoveThroughThePageStartsTheNextQueuedGame) {
   ASSERT_TRUE(PumpUntil([&] { return starts().size() == 2; }, 10000));
   EXPECT_EQ(starts()[1], "乙");
 }
+
+// ---- The resource dialogs, opened by the page's hidden actions ----
+
+// Every executed call of a service, "Class.Method", with its arguments.
+json CallsOf(const std::string& method) {
+  json out = json::array();
+  for (const auto& e : StandinControl::Record())
+    if (e.value("event", "") == "execute" && e.value("method", "") == method)
+      out.push_back(e.value("args", json::object()));
+  return out;
+}
+
+std::unique_ptr<TKAVOSerInfo> Server(const std::wstring& name, const std::wstring& ip, const std::wstring& disk,
+                                     const std::wstring& freeSize) {
+  auto server = std::make_unique<TKAVOSerInfo>();
+  server->Name = name;
+  server->SetHostname(ip);
+  server->IPs.Add(ip);
+  auto info = std::make_unique<TLocalDiskInfo>();
+  info->Name = disk;
+  info->SType = 2;  // a game disk
+  info->FreeSize = freeSize;
+  server->LocalDisks.Add(disk, std::move(info));
+  return server;
+}
+
+// A dialog's hidden action, what its dialog shows of the page, its OK, and the calls that follow.
+struct DialogCase {
+  const char* name;
+  const wchar_t* action;
+  const wchar_t* caption;
+  // Reads what the dialog shows into seen, then answers it.
+  std::function<void(ui::Form&, std::vector<std::wstring>& seen)> answer;
+  int boxes;  // message boxes answered OK after the dialog opened
+  std::vector<std::wstring> seen;
+  std::function<void(TServedPage&)> check;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+
+// The page's editor list with the cafe's installed games (英雄联盟 is game 1 of the main service),
+// 英雄联盟 selected, and the main server and one slave server at the stand-in's address.
+class PageDialogs : public PageWindow, public ::testing::WithParamInterface<DialogCase> {
+ protected:
+  void SetUp() override {
+    PageWindow::SetUp();
+    page_->mainServer = Server(L"MAIN", std::wstring(testing_suite::kStandinHost), L"D:\\", L"1099511627776");
+    page_->slave = Server(L"SLAVE-01", L"127.0.0.3", L"E:\\", L"1099511627776");
+    ASSERT_TRUE(ClickRoot(page_->Tree().Handle(), L"已下载资源"));
+    ui::ListView& editor = page_->List(TPageList::Editor);
+    ASSERT_TRUE(PumpUntil([&] { return editor.ItemCount() == 2; }, 10000));
+    for (int i = 0; i < editor.ItemCount(); ++i)
+      if (const TGameRec* rec = page_->Model().EditorRow(i); rec && rec->Name == L"英雄联盟")
+        editor.SetSelected(i, true);
+    PumpFor(100);
+  }
+};
+
+// Each dialog's action by name: the dialog opens with the page's data, and OK completes against
+// the services.
+const DialogCase kDialogCases[] = {
+    {"Delete",
+     L"actGameDelete",
+     L"删除资源",
+     [](ui::Form& f, std::vector<std::wstring>& seen) {
+       auto& d = dynamic_cast<TFrmDeleteRes&>(f);
+       for (int i = 0; i < d.Lvlst.ItemCount(); ++i) seen.push_back(d.Lvlst.ItemText(i, 0));
+       d.chkDelDir.SetChecked(true);
+       d.chkDelClientGameDir.SetChecked(false);
+       d.btnDel->Click();
+       ASSERT_TRUE(PumpUntil([&] { return !d.Deleting(); }, 20000));
+     },
+     1,
+     {L"英雄联盟"},
+     [](TServedPage& page) {
+       EXPECT_EQ(CallsOf("TKnetDmMethods.DoDelAgame"), json::array({{{"DelOptions", 13}, {"aName", "英雄联盟"}}}));
+       // OK: the deleted game is no longer selected.
+       EXPECT_EQ(SendMessageW(page.List(TPageList::Editor).Handle(), LVM_GETSELECTEDCOUNT, 0, 0), 0);
+     }},
+    {"ServerSync",
+     L"actGameSync",
+     L"同步选项",
+     [](ui::Form& f, std::vector<std::wstring>& seen) {
+       auto& d = dynamic_cast<TfrmSyncOptions&>(f);
+       for (int row = 0; row < d.lv1.ItemCount(); ++row) seen.push_back(d.lv1.ItemText(row, 0));
+       d.DiskCombo(0)->SetItemIndex(1);
+       d.btnOK->Click();
+     },
+     0,
+     {L"SLAVE-01"},
+     [](TServedPage&) {
+       const json command = {{"forcesync", true},
+                             {"clearold", false},
+                             {"srvdisklist", "SLAVE-01=E:\\\r\n"},
+                             {"srvlist", "SLAVE-01=127.0.0.3\r\n"},
+                             {"tasks", {"英雄联盟"}}};
+       EXPECT_EQ(CallsOf("TKnetDmMethods.ManualSendSyncCommandEx"), json::array({{{"value", command}}}));
+     }},
+    {"ResourceSettings",
+     L"actGameResConfig",
+     L"资源设置",
+     [](ui::Form& f, std::vector<std::wstring>& seen) {
+       auto& d = dynamic_cast<TfrmResEdit&>(f);
+       seen.push_back(d.cbbLevel.Text());
+       d.cbbLevel.SetItemIndex(0);  // 最热
+       d.btnOK->Click();
+     },
+     0,
+     {L"一般"},  // its level as the main service keeps it
+     [](TServedPage&) {
+       EXPECT_EQ(CallsOf("TSMMethodsModule.GetLocalGameDataSetBySql").at(0)["SqlStr"],
+                 "select * from Game where ID in (1)");
+       const json level = {{"DataStr", "LP=6,VS=1"}, {"GameList", "英雄联盟"}};  // shown: VS stays as it was
+       EXPECT_EQ(CallsOf("TKnetDmMethods.ModifyAdditionalData"), json::array({level}));
+       EXPECT_EQ(CallsOf("TSMMethodsModule.ModifyAdditionalData"), json::array({level}));
+       EXPECT_EQ(CallsOf("TSMMethodsModule.ModifyGameData").size(), 1u);
+       EXPECT_TRUE(CallsOf("TKnetDmMethods.DoGeekGameOp").empty());  // the run modes were left alone
+     }},
+    {"AutoDownloadRules",
+     L"actCloudResConfig",
+     L"资源自动下载配置",
+     [](ui::Form& f, std::vector<std::wstring>& seen) {
+       auto& d = dynamic_cast<TfrmResAutoDownConfig&>(f);
+       for (int row = 0; row < d.lvResDownConfig.ItemCount(); ++row) seen.push_back(d.lvResDownConfig.ItemText(row, 0));
+       d.lvResDownConfig.SetChecked(1, true);
+       d.btnOK->Click();
+     },
+     0,
+     {L"所有类别 (4)", L"单机游戏 (1)", L"休闲游戏 (1)", L"网络游戏 (2)"},  // the published cloud rows
+     [](TServedPage&) { EXPECT_EQ(CallsOf("TKnetDmMethods.AutoDownloadByConfigNow").size(), 1u); }},
+    {"FolderCleaning",
+     L"actGameClearDir",
+     L"游戏目录清理",
+     [](ui::Form& f, std::vector<std::wstring>& seen) {
+       auto& d = dynamic_cast<TFrmSerGameDirClear&>(f);
+       for (int i = 0; i < d.cbbNeedClearDirList.Count(); ++i) seen.push_back(d.cbbNeedClearDirList.Item(i));
+       d.cbbNeedClearDirList.SetItemIndex(0);
+       d.cbbNeedClearDirList.onChange();
+       d.chkSelect.SetState(resdialogs::TTriStateCheckBox::cbChecked);
+       d.chkSelect.onClick();
+       seen.push_back(std::to_wstring(d.lvClearDir.ColumnCount()));
+       d.btnClear->Click();
+       d.btnQuite->Click();
+     },
+     2,  // delete the checked folders? / some could not be cleared
+     {L"D:\\", L"1"},  // the main server's game disk; no note column, as for the main server
+     [](TServedPage&) {
+       EXPECT_EQ(CallsOf("TVDSSrvMethods.GetInvalidDirectoryFromDriver").at(0)["ADriver"], "D:\\");
+       EXPECT_EQ(CallsOf("TVDSSrvMethods.ClearDirectoryFromList").size(), 3u);
+       EXPECT_TRUE(CallsOf("TVDSSrvMethods.SetAGameStatus").empty());  // the main server checks no games
+     }},
+};
+
+TEST_P(PageDialogs, TheActionOpensItsDialogWithThePageDataAndOkReachesTheServices) {
+  const DialogCase& c = GetParam();
+  std::vector<std::wstring> seen;
+  bool opened = false;
+  seams_.Answer(c.caption, [&](ui::Form& f) {
+    opened = true;
+    c.answer(f, seen);
+  });
+  for (int i = 0; i < c.boxes; ++i) seams_.Answer(L"提示", ui::mrOk);
+  ui::Action* action = page_->Actions().Find(c.action);
+  ASSERT_NE(action, nullptr);
+  EXPECT_TRUE(action->Execute());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(seen, c.seen);
+  c.check(*page_);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResourceDialogs, PageDialogs, ::testing::ValuesIn(kDialogCases),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
