@@ -11,6 +11,7 @@
 
 #include "CafeStandin.h"
 #include "KSGPPluginParamDef.h"
+#include "ListViewProbe.h"
 
 namespace cafe {
 
@@ -55,18 +56,6 @@ inline HWND FindList(HWND parent) {
   HWND found = nullptr;
   EnumChildWindows(parent, FindListProc, reinterpret_cast<LPARAM>(&found));
   return found;
-}
-
-inline int ItemCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
-
-inline std::wstring ItemText(HWND list, int item, int column) {
-  wchar_t text[256] = {};
-  LVITEMW lvi{};
-  lvi.iSubItem = column;
-  lvi.pszText = text;
-  lvi.cchTextMax = 256;
-  SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&lvi));
-  return text;
 }
 
 // Loads a library, hands it the stand-in's address and the host window, and creates its page.

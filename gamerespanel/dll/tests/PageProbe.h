@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ListViewProbe.h"
+
 namespace page_probe {
 
 inline bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs) {
@@ -73,18 +75,6 @@ inline std::vector<HWND> Lists(HWND page) {
       if (lstrcmpW(text, name) == 0) lists.push_back(list);
     }
   return lists;
-}
-
-inline int ItemCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
-
-inline std::wstring ItemText(HWND list, int item, int column) {
-  wchar_t text[260] = {};
-  LVITEMW lvi{};
-  lvi.iSubItem = column;
-  lvi.pszText = text;
-  lvi.cchTextMax = 260;
-  SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&lvi));
-  return text;
 }
 
 inline std::vector<std::wstring> Columns(HWND list) {
