@@ -1,7 +1,12 @@
-// HomePanel: its one child window and what its exports do beyond the shared unit.
+// HomePanel and, built with HOME_CLASSIC, HomePanelClassic: the one child window and what the
+// exports do beyond the shared unit.
 #include "KSGPChildPluginsInterface.h"
 #include "OnlineStateUtils.h"
 #include "untWorkSpace.h"
+#ifdef HOME_CLASSIC
+#include "DataReport.h"
+#include "OperationRecord.h"
+#endif
 
 namespace {
 std::unique_ptr<TChildPageForm> NewWorkSpace() {
@@ -16,10 +21,25 @@ constexpr TChildWindowDef kWindows[] = {
 
 constexpr base::UnitEntry kUnits[] = {
     {L"KavoUtils", KavoUtilsUnit::Initialize, KavoUtilsUnit::Finalize},
+#ifdef HOME_CLASSIC
+    {L"DataReport", nullptr, DataReportUnit::Finalize},
+    {L"OperationRecord", OperationRecordUnit::Initialize, OperationRecordUnit::Finalize},
+#endif
 };
 }  // namespace
 
 const TChildLibraryDef& ChildLibraryDef() {
+#ifdef HOME_CLASSIC
+  static const TChildLibraryDef def{
+      .LogName = L"HomePanelClassic",
+      .LogsLoad = true,
+      .Windows = kWindows,
+      .IpForDownloadService = false,
+      .NotifyPostsLogType = false,
+      .CallBackLogsReceived = true,
+      .Units = kUnits,
+  };
+#else
   static const TChildLibraryDef def{
       .LogName = L"HomePanel",
       .LogsLoad = true,
@@ -29,5 +49,6 @@ const TChildLibraryDef& ChildLibraryDef() {
       .CallBackLogsReceived = false,
       .Units = kUnits,
   };
+#endif
   return def;
 }
